@@ -1,0 +1,88 @@
+#pragma once
+// The frame driver. One Engine exists per process run (the window, the headless runner, or a
+// test fixture). It owns the loaded scenes and runs the frame in the order written in
+// docs/architecture.md.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace tg {
+
+// Backend seams. Each has a headless twin; the engine works with none installed.
+class IPhysicsBackend {
+public:
+    virtual ~IPhysicsBackend() = default;
+    // One world step of `dt` seconds (wheels sub-step inside it), then contact, trigger and
+    // joint-break calls to components.
+    virtual void Step(float dt) = 0;
+    // An object or component is about to go (bodies and colliders leave the world cleanly).
+    virtual void OnDestroyed(class Object& obj) { (void)obj; }
+};
+
+class IInputBackend {
+public:
+    virtual ~IInputBackend() = default;
+    virtual void Poll() = 0;  // reads devices at the start of the frame
+};
+
+class IPresentationBackend {
+public:
+    virtual ~IPresentationBackend() = default;
+    // For each camera: pre-cull and pre-render notices, culling (sets renderer visibility), drawing.
+    virtual void Present() = 0;
+};
+
+class IAudioBackend {
+public:
+    virtual ~IAudioBackend() = default;
+    virtual void Update() = 0;  // after the frame's updates: listener and source parameters
+};
+
+class Engine {
+public:
+    struct Options {
+        std::string contentRoot = "content";
+        uint64_t seed = 1;
+        bool headless = true;
+        bool mobile = false;
+    };
+
+    explicit Engine(Options o);
+    ~Engine();
+    static Engine* Get();  // the current engine, or null
+
+    const Options& options() const { return m_Options; }
+
+    // Runs one frame. `realDeltaSeconds` is the elapsed real time (limited to the maximum frame
+    // time, then scaled); the headless runner passes its fixed frame time.
+    void Frame(float realDeltaSeconds);
+    // Runs frames of `frameDt` until `seconds` of game time have passed (tests).
+    void Simulate(float seconds, float frameDt = 1.0f / 60.0f);
+
+    void SetPhysics(IPhysicsBackend* p) { m_Physics = p; }
+    IPhysicsBackend* physics() const { return m_Physics; }
+    void SetInput(IInputBackend* i) { m_Input = i; }
+    void SetPresentation(IPresentationBackend* p) { m_Presentation = p; }
+    void SetAudio(IAudioBackend* a) { m_Audio = a; }
+
+    // Application pause and resume notices to every component.
+    void SetApplicationPaused(bool paused);
+    bool applicationPaused() const { return m_Paused; }
+    void Quit() { m_QuitRequested = true; }
+    bool quitRequested() const { return m_QuitRequested; }
+
+    uint64_t fixedStepCount() const { return m_FixedSteps; }
+
+private:
+    Options m_Options;
+    IPhysicsBackend* m_Physics = nullptr;
+    IInputBackend* m_Input = nullptr;
+    IPresentationBackend* m_Presentation = nullptr;
+    IAudioBackend* m_Audio = nullptr;
+    bool m_Paused = false;
+    bool m_QuitRequested = false;
+    uint64_t m_FixedSteps = 0;
+};
+
+} // namespace tg

@@ -1,0 +1,30 @@
+#pragma once
+// The game clock. Seconds; the engine advances it once per frame and once per physics step.
+
+#include <cstdint>
+#include <string>
+
+namespace tg {
+
+class Time {
+public:
+    static float deltaTime();            // game seconds of this frame (the fixed step inside FixedUpdate)
+    static float unscaledDeltaTime();
+    static float fixedDeltaTime();       // 0.02 s by default
+    static void SetFixedDeltaTime(float s);
+    static float maximumDeltaTime();     // frame time limit before scaling, 0.333 s by default
+    static void SetMaximumDeltaTime(float s);
+    static float time();                 // game seconds since start (the step's time inside FixedUpdate)
+    static float fixedTime();
+    static float unscaledTime();
+    static float realtimeSinceStartup(); // wall clock
+    static float timeScale();
+    static void SetTimeScale(float s);   // clamped at 0 and above; not a number leaves it unchanged
+    static int frameCount();
+    static bool inFixedTimeStep();
+    // Current date and time in UTC: seconds since 1970-01-01 (the headless runner may pin it).
+    static int64_t UtcNowSeconds();
+    static std::string UtcNowIso8601();
+};
+
+} // namespace tg

@@ -1,0 +1,127 @@
+#pragma once
+// Collider shapes. A collider belongs to the nearest Rigidbody on its object or above it; with
+// none it is static. Sizes are in the collider object's local space (its scale applies).
+
+#include <memory>
+#include <vector>
+
+#include "engine/core/Component.h"
+
+namespace tg {
+
+class Rigidbody;
+class Mesh;
+struct ColliderHandle;
+
+struct PhysicMaterial {
+    float dynamicFriction = 0.6f;
+    float staticFriction = 0.6f;
+    float bounciness = 0.0f;
+    void Reflect(Reflector& r);
+};
+
+class Collider : public Component {
+public:
+    Collider() = default;
+    Collider(const Collider& o);
+    ~Collider() override;
+
+    bool enabled() const { return m_Enabled; }
+    void SetEnabled(bool e);
+    bool isTrigger() const { return m_IsTrigger; }
+    void SetIsTrigger(bool t);
+    const PhysicMaterial& material() const { return m_Material; }
+    void SetMaterial(const PhysicMaterial& m);
+    // The body this collider belongs to (nearest above, self included), or null when static.
+    Rigidbody* attachedRigidbody() const;
+    // World bounds of the shape.
+    Bounds bounds() const;
+
+    void Reflect(Reflector& r) override;
+
+    ColliderHandle* Internal_Handle() const { return m_Handle; }
+    void Internal_SetHandle(ColliderHandle* h) { m_Handle = h; }
+    // Shape parameters changed: the backend rebuilds the shape before the next step.
+    void Internal_MarkShapeDirty();
+    bool Internal_ShapeDirty() const { return m_ShapeDirty; }
+    void Internal_ClearShapeDirty() { m_ShapeDirty = false; }
+
+protected:
+    bool m_Enabled = true;
+    bool m_IsTrigger = false;
+    PhysicMaterial m_Material;
+    bool m_ShapeDirty = true;
+    ColliderHandle* m_Handle = nullptr;
+};
+
+class BoxCollider final : public Collider {
+    TG_COMPONENT(BoxCollider)
+public:
+    Vector3 center;
+    Vector3 size = Vector3::One();
+    void SetCenter(Vector3 c) { center = c; Internal_MarkShapeDirty(); }
+    void SetSize(Vector3 s) { size = s; Internal_MarkShapeDirty(); }
+    void Reflect(Reflector& r) override;
+};
+
+class SphereCollider final : public Collider {
+    TG_COMPONENT(SphereCollider)
+public:
+    Vector3 center;
+    float radius = 0.5f;
+    void Reflect(Reflector& r) override;
+};
+
+// Axis 0 = x, 1 = y, 2 = z. Height includes both caps.
+class CapsuleCollider final : public Collider {
+    TG_COMPONENT(CapsuleCollider)
+public:
+    Vector3 center;
+    float radius = 0.5f;
+    float height = 2.0f;
+    int direction = 1;
+    void Reflect(Reflector& r) override;
+};
+
+// Convex hull when the collider belongs to a moving body (or `convex` is set), triangle mesh when
+// static. Setting the mesh to none and back rebuilds it. A degenerate mesh is reported once,
+// naming the object, and left out.
+class MeshCollider final : public Collider {
+    TG_COMPONENT(MeshCollider)
+public:
+    std::shared_ptr<Mesh> sharedMesh() const { return m_Mesh; }
+    void SetSharedMesh(std::shared_ptr<Mesh> m);
+    bool convex = false;
+    void Reflect(Reflector& r) override;
+private:
+    std::shared_ptr<Mesh> m_Mesh;
+    std::string m_MeshName;  // content mesh name ("generated:box" or a content path)
+};
+
+// Terrain height grid with per-cell texture (layer) weights. Heights in metres above the
+// object's origin; the grid spans `size` (x and z) with `resolution` samples per side.
+struct TerrainData {
+    int resolution = 2;                 // samples per side (≥ 2)
+    Vector3 size{100, 10, 100};         // x width, y unused, z length
+    std::vector<float> heights;         // resolution × resolution, row-major by z then x
+    int layerCount = 1;
+    int alphamapResolution = 1;         // cells per side of the weight map
+    std::vector<float> alphamaps;       // alphamapResolution² × layerCount, weights sum to 1 per cell
+    std::vector<std::string> layerNames;
+
+    float HeightAt(int xIndex, int zIndex) const;
+    // Bilinear height at a local (x, z) position; clamps outside.
+    float SampleHeight(float localX, float localZ) const;
+    // Weights of every layer at the cell under a local (x, z) position.
+    std::vector<float> WeightsAt(float localX, float localZ) const;
+    void Reflect(Reflector& r);
+};
+
+class TerrainCollider final : public Collider {
+    TG_COMPONENT(TerrainCollider)
+public:
+    std::shared_ptr<TerrainData> terrainData;
+    void Reflect(Reflector& r) override;
+};
+
+} // namespace tg
