@@ -34,11 +34,19 @@ inline float Acos(float v) { return std::acos(Clamp(v, -1.0f, 1.0f)); }
 inline float Asin(float v) { return std::asin(Clamp(v, -1.0f, 1.0f)); }
 inline float Floor(float v) { return std::floor(v); }
 inline float Ceil(float v) { return std::ceil(v); }
-inline int FloorToInt(float v) { return static_cast<int>(std::floor(v)); }
-inline int CeilToInt(float v) { return static_cast<int>(std::ceil(v)); }
+// A whole float to int without undefined behaviour: NaN gives 0, values past the int range the
+// nearest end of it.
+inline int SaturateToInt(float whole) {
+    if (!(whole == whole)) return 0;
+    if (whole >= 2147483648.0f) return std::numeric_limits<int>::max();
+    if (whole < -2147483648.0f) return std::numeric_limits<int>::min();
+    return static_cast<int>(whole);
+}
+inline int FloorToInt(float v) { return SaturateToInt(std::floor(v)); }
+inline int CeilToInt(float v) { return SaturateToInt(std::ceil(v)); }
 // Halves round to the even neighbour: 2.5 → 2, 3.5 → 4, −2.5 → −2.
 inline float Round(float v) { return std::nearbyint(v); }
-inline int RoundToInt(float v) { return static_cast<int>(std::nearbyint(v)); }
+inline int RoundToInt(float v) { return SaturateToInt(std::nearbyint(v)); }
 
 // Factor limited to 0 … 1.
 inline float Lerp(float a, float b, float t) { return a + (b - a) * Clamp01(t); }
@@ -50,8 +58,13 @@ inline float MoveTowards(float current, float target, float maxDelta) {
     if (Abs(target - current) <= maxDelta) return target;
     return current + Sign(target - current) * maxDelta;
 }
-// Wraps t into [0, length).
-inline float Repeat(float t, float length) { return Clamp(t - Floor(t / length) * length, 0.0f, length); }
+// Wraps t into [0, length); 0 for a length that is not positive. A tiny negative t would round up
+// to exactly `length` in float: that is the same place as 0 on the loop, and reads as 0.
+inline float Repeat(float t, float length) {
+    if (!(length > 0.0f)) return 0.0f;
+    float r = t - Floor(t / length) * length;
+    return (r >= 0.0f && r < length) ? r : 0.0f;
+}
 inline float PingPong(float t, float length) { t = Repeat(t, length * 2.0f); return length - Abs(t - length); }
 // Shortest difference between two angles, −180 … 180.
 inline float DeltaAngle(float current, float target) {
