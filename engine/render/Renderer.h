@@ -7,6 +7,7 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/Mesh.h"
+#include "engine/render/MeshGenerator.h"
 
 namespace tg {
 
@@ -15,13 +16,39 @@ struct Texture;
 class Material : public Object {
 public:
     Color color = Color::White();
-    Color emission = Color::Black();
-    std::shared_ptr<Texture> texture;   // optional
+    Color emission = Color::Black();    // added light, linear; black = none
+    std::shared_ptr<Texture> texture;   // optional; resolved from textureName on first draw
     std::string shader = "standard";    // "standard", "unlit", "glass", "additive"
     bool transparent = false;
-    float smoothness = 0.3f;
-    std::string textureName;
+    float smoothness = 0.3f;            // 0 … 1, specular highlight sharpness
+    std::string textureName;            // "generated:checker", "textures/asphalt.png" (under content/) …
+    Vector2 textureScale{1, 1};         // uv repeat
     void Reflect(Reflector& r);
+
+    // A named material of content/materials.json ({"NAME": {material fields}, ...}), loaded once
+    // and shared; null (with one logged error) when the name is unknown.
+    static std::shared_ptr<Material> Find(const std::string& name);
+};
+
+// A designer-set reference to a shared material by name, as content writes it: "lamp_on".
+// Reflected as its name (a text field); the material is looked up on first use.
+class MaterialRef {
+public:
+    MaterialRef() = default;
+    MaterialRef(std::shared_ptr<Material> m) : m_Material(std::move(m)), m_Resolved(true) {}
+    explicit MaterialRef(std::string name) : name(std::move(name)) {}
+
+    std::string name;
+    operator std::string&() { return name; }  // reflection reads and writes the name
+
+    const std::shared_ptr<Material>& get() const;
+    explicit operator bool() const { return get() != nullptr; }
+    Material* operator->() const { return get().get(); }
+
+private:
+    mutable std::shared_ptr<Material> m_Material;
+    mutable bool m_Resolved = false;
+    mutable std::string m_ResolvedName;
 };
 
 // Per-renderer overrides of material values without copying the materials.
@@ -32,13 +59,16 @@ struct MaterialPropertyBlock {
     Color emission;
     void SetColor(Color c) { hasColor = true; color = c; }
     void SetEmission(Color c) { hasEmission = true; emission = c; }
+    // By shader property name: "_EmissionColor" sets the emission, "_Color" the colour; other
+    // names are ignored (returns false).
+    bool SetColor(const std::string& property, Color c);
     void Clear() { hasColor = hasEmission = false; }
 };
 
 class Renderer : public Component {
 public:
     Renderer() = default;
-    Renderer(const Renderer& o) = default;
+    Renderer(const Renderer& o);  // materials are shared with the original until replaced
 
     bool enabled() const { return m_Enabled; }
     void SetEnabled(bool e) { m_Enabled = e; }
@@ -51,7 +81,9 @@ public:
     std::shared_ptr<Material> material() const { return materials.empty() ? nullptr : materials[0]; }
     MaterialPropertyBlock propertyBlock;
     bool castShadows = true;
+    bool receiveShadows = true;
 
+    // Content: "materials": [{material fields}, ...], "castShadows", "receiveShadows".
     void Reflect(Reflector& r) override;
 
     void Internal_SetVisible(bool v) { m_Visible = v; }
@@ -64,8 +96,17 @@ protected:
 class MeshFilter final : public Component {
     TG_COMPONENT(MeshFilter)
 public:
+    MeshFilter() = default;
+    MeshFilter(const MeshFilter& o);
+
     std::shared_ptr<Mesh> mesh;   // shared with the template until written through MutableMesh
     std::string meshName;         // content name: "generated:box", "generated:wheel" …
+    // Content: "generator": {"kind": "box", "size": [2, 1, 4], ...}; builds `mesh` when it is
+    // absent (see MeshGenerator.h).
+    MeshGeneratorSpec generator;
+
+    // The mesh, built from `generator` (or `meshName`) on first use.
+    const std::shared_ptr<Mesh>& sharedMesh();
     // A private copy for this object (denting writes here).
     Mesh& MutableMesh();
     void Reflect(Reflector& r) override;

@@ -1,0 +1,75 @@
+#pragma once
+// Sound clips: mono float samples, made in code ("synth:engine_loop" …) or read from WAV files
+// under content/. Content names clips by text; an AudioClipRef holds the name and finds the clip
+// on first use.
+//
+// Synthesised clips (all mono, 44.1 kHz; "_loop" clips loop seamlessly):
+//   synth:engine_loop        engine at 1000 rpm-ish; pitch 0.5 … 1.5 sweeps idle to high revs
+//   synth:tyre_roll_asphalt, synth:tyre_roll_gravel, synth:tyre_roll_grass, synth:tyre_roll_dirt,
+//   synth:tyre_roll_sand     rolling noise per surface (loops)
+//   synth:tyre_squeal        skidding squeal (loop)
+//   synth:scrape             metal scraping along a wall (loop)
+//   synth:impact_light, synth:impact_medium, synth:impact_heavy
+//   synth:wind               wind rush (loop)
+//   synth:turbo_whistle      turbo spool whistle (loop)
+//   synth:blow_off           turbo blow-off valve
+//   synth:backfire_1, synth:backfire_2, synth:backfire_3
+//   synth:boost              nitro boost hiss (loop)
+//   synth:coin, synth:applause, synth:music_loop (about 8 s), synth:click, synth:glass_break
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/Object.h"
+
+namespace tg {
+
+class AudioClip : public Object {
+public:
+    int sampleRate = 44100;       // Hz
+    std::vector<float> samples;   // mono, −1 … 1
+    bool loopable = false;        // the end joins the start without a click
+    uint64_t version = 1;         // bump after writing samples
+
+    float length() const { return sampleRate > 0 ? static_cast<float>(samples.size()) / sampleRate : 0.0f; }
+    int frames() const { return static_cast<int>(samples.size()); }
+
+    // Cached by name: "synth:..." builds the clip, other names read content/NAME (WAV, 8/16-bit
+    // PCM or 32-bit float, any channel count, mixed down to mono). Null, with one logged error
+    // per name, when unknown or unreadable.
+    static std::shared_ptr<AudioClip> Find(const std::string& name);
+    static std::vector<std::string> SynthNames();
+    // Builds a synthesised clip without the cache (tests).
+    static std::shared_ptr<AudioClip> Synthesize(const std::string& synthName);
+    static std::shared_ptr<AudioClip> FromSamples(std::string name, std::vector<float> samples,
+                                                  int sampleRate = 44100, bool loopable = false);
+    static std::shared_ptr<AudioClip> LoadWav(const std::string& path, std::string* error = nullptr);
+    static void ClearCache();
+};
+
+// A designer-set clip reference, reflected as its name (a text field: "synth:coin").
+class AudioClipRef {
+public:
+    AudioClipRef() = default;
+    AudioClipRef(std::shared_ptr<AudioClip> c);
+    AudioClipRef(const char* name) : name(name) {}
+    AudioClipRef(std::string name) : name(std::move(name)) {}
+
+    std::string name;
+    operator std::string&() { return name; }   // reflection reads and writes the name
+
+    AudioClip* get() const;                     // null when unset or unknown
+    const std::shared_ptr<AudioClip>& shared() const;
+    explicit operator bool() const { return get() != nullptr; }
+    AudioClip* operator->() const { return get(); }
+    bool operator==(const AudioClipRef& o) const { return get() == o.get(); }
+
+private:
+    mutable std::shared_ptr<AudioClip> m_Clip;
+    mutable std::string m_ResolvedName;
+    mutable bool m_Resolved = false;
+};
+
+} // namespace tg
