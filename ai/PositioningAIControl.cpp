@@ -1,0 +1,129 @@
+#include "ai/PositioningAIControl.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/core/Time.h"
+#include "engine/math/Mathf.h"
+
+namespace tg {
+
+bool PositioningAIControl::Finished() const {
+    const tg::AIPath* path = AIPath.Get();
+    return path && !path->LoopedPath && ProgressDistance >= path->Length();
+}
+
+float PositioningAIControl::FindStartingProgress(tg::AIPath& path, Vector3 worldPosition) {
+    float best = 0;
+    float bestSq = (path.GetRoutePoint(0).Position - worldPosition).SqrMagnitude();
+    // The last sample may lie up to 0.5 m beyond Length; on an open path it reads the end point.
+    for (float d = 0; d < path.Length();) {
+        d += 0.5f;
+        const float sq = (path.GetRoutePoint(d).Position - worldPosition).SqrMagnitude();
+        if (sq < bestSq) {
+            best = d;
+            bestSq = sq;
+        }
+    }
+    return best;
+}
+
+void PositioningAIControl::Start() {
+    RegisterDriver();
+    m_StartedOk = false;
+    if (!AIPath) AIPath = Ref<tg::AIPath>(tg::AIPath::FirstPath());
+    if (!AIPath) {
+        Debug::LogError("AIPath not found");
+        SetEnabled(false);
+        return;
+    }
+    if (!AIConfigAsset) {
+        if (!AIPath->AIConfigAsset) {
+            Debug::LogError("AIConfig not found");
+            SetEnabled(false);
+            return;
+        }
+        AIConfigAsset = AIPath->AIConfigAsset;
+    }
+    BaseAIConfig = AIConfigAsset->AIConfig;
+    ProgressPoint = AIPath->GetRoutePoint(0);
+    BindCar();
+
+    const float best = FindStartingProgress(*AIPath, transform().position());
+    ProgressDistance = best;
+    ProgressPoint = AIPath->GetRoutePoint(best);
+    m_StartProgress = best;
+    m_Stats.LastLapStartTime = Time::time();
+    m_StartedOk = true;
+}
+
+void PositioningAIControl::FixedUpdate() {
+    tg::AIPath* path = AIPath.Get();
+    if (!m_StartedOk || !path) return;
+    const Vector3 own = transform().position();
+    const float step = Mathf::Max(0.5f, CarSpeed() * Time::fixedDeltaTime());
+    // Catch up while the progress point lies behind the car. A closed curve always has points
+    // ahead, and an open path's end has no direction, so this ends; the cap only guards against
+    // a broken path.
+    const int cap = static_cast<int>(path->Length() / 0.5f) + 8;
+    for (int i = 0; i < cap && Vector3::Dot(ProgressPoint.Position - own, ProgressPoint.Direction) < 0.0f; ++i) {
+        ProgressDistance += step;
+        ProgressPoint = path->GetRoutePoint(ProgressDistance);
+    }
+    SpeedLimit = ProgressPoint.SpeedLimit;
+    UpdateStats();
+}
+
+void PositioningAIControl::UpdateStats() {
+    const tg::AIPath* path = AIPath.Get();
+    const float now = Time::time();
+    m_Stats.ProgressMeters = ProgressDistance - m_StartProgress;
+    if (path->LoopedPath && path->Length() > 0) {
+        const int laps = static_cast<int>(std::floor(m_Stats.ProgressMeters / path->Length()));
+        if (laps > m_Stats.Laps) {
+            const float lap = now - m_Stats.LastLapStartTime;
+            if (m_Stats.BestLapSeconds < 0 || lap < m_Stats.BestLapSeconds) m_Stats.BestLapSeconds = lap;
+            m_Stats.LastLapStartTime = now;
+            m_Stats.Laps = laps;
+        }
+    }
+    Vector3 off = ProgressPoint.Position - transform().position();
+    off.y = 0;
+    const float offPath = off.Magnitude();
+    if (offPath > m_Stats.MaxOffPathMeters) m_Stats.MaxOffPathMeters = offPath;
+    if (offPath > AIDriverStats::OffPathLimit) {
+        m_Stats.OffPathSeconds += Time::fixedDeltaTime();
+        if (m_Stats.OffPathSeconds > m_Stats.LongestOffPathSeconds) m_Stats.LongestOffPathSeconds = m_Stats.OffPathSeconds;
+    } else {
+        m_Stats.OffPathSeconds = 0;
+    }
+}
+
+void PositioningAIControl::Reflect(Reflector& r) {
+    BaseAIControl::Reflect(r);
+    r.Field("AIPath", AIPath);
+}
+
+std::string PositioningAIControl::SummaryJson() const {
+    std::string s = BaseAIControl::SummaryJson();
+    s.pop_back();  // the closing brace
+    const tg::AIPath* path = AIPath.Get();
+    char buf[160];
+    if (path && path->LoopedPath) {
+        std::snprintf(buf, sizeof buf, ", \"laps\": %d, \"best_lap_s\": ", m_Stats.Laps);
+        s += buf;
+        if (m_Stats.BestLapSeconds >= 0) {
+            std::snprintf(buf, sizeof buf, "%.2f", m_Stats.BestLapSeconds);
+            s += buf;
+        } else {
+            s += "null";
+        }
+    }
+    std::snprintf(buf, sizeof buf, ", \"longest_off_path_s\": %.2f, \"finished\": %s}", m_Stats.LongestOffPathSeconds,
+                  Finished() ? "true" : "false");
+    return s + buf;
+}
+
+} // namespace tg
