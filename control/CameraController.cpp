@@ -1,0 +1,404 @@
+#include "control/CameraController.h"
+
+#include <cmath>
+#include <string>
+
+#include "control/MobileUI.h"
+#include "control/UserInput.h"
+#include "engine/audio/AudioSource.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Prefs.h"
+#include "engine/core/Registry.h"
+#include "engine/core/Time.h"
+#include "engine/math/Curve.h"
+#include "engine/math/Mathf.h"
+#include "engine/render/Camera.h"
+#include "game/Extensions.h"
+#include "vehicle/CarController.h"
+
+namespace tg {
+
+TG_REGISTER_COMPONENT(CameraController);
+
+namespace {
+constexpr float kPoseEpsilonSqr = 1e-10f;       // the engine's vector tolerance
+constexpr float kRotationDotEpsilon = 0.999999f;  // the engine's rotation tolerance
+
+// Heading of the vehicle's nose on the horizontal plane (identity without a vehicle).
+Quaternion FlatHeading(const VehicleController* v) {
+    if (!v) return Quaternion::Identity();
+    return Quaternion::LookRotation(ZeroHeight(v->transform().forward()), Vector3::Up());
+}
+}  // namespace
+
+// ---- binding ---------------------------------------------------------------------------------
+
+bool CameraController::Initialize(VehicleController* vehicle) {
+    if (CarController* old = m_TrailerSource.Get()) old->OnConnectTrailer.Unsubscribe(this);
+    m_TrailerSource.Reset();
+    InitializePlayer::Initialize(vehicle);
+    if (IsInitialized()) {
+        if (CarController* car = Car()) {
+            car->OnConnectTrailer.Subscribe(this, [this] { SoftMoveCamera(); });
+            m_TrailerSource = car;
+        }
+    }
+    return IsInitialized();
+}
+
+float CameraController::CarSpeed() const {
+    const VehicleController* v = Vehicle();
+    return v ? v->CurrentSpeed() : 0.0f;
+}
+
+float CameraController::TargetSize() const {
+    const CarController* car = Car();
+    if (!car) return 0;
+    float size = car->Size();
+    if (const TrailerController* trailer = car->ConnectedTrailer.Get()) size += trailer->Size();
+    return size;
+}
+
+std::string CameraController::CameraIndexKey() const { return "CameraIndex" + std::to_string(PlayerIndex); }
+
+Vector3 CameraController::TargetPoint() {
+    VehicleController* v = Vehicle();
+    if (!v || !v->RB()) return transform().position();
+    if (CurrentFrame == Time::frameCount()) return _TargetPoint;
+    CurrentFrame = Time::frameCount();
+    _TargetPoint = v->transform().TransformPoint(v->Bounds().center);
+    const CameraPreset* preset = ActivePreset();
+    if (preset && preset->EnableVelocityOffset) _TargetPoint += v->RB()->velocity() * preset->VelocityMultiplier;
+    return _TargetPoint;
+}
+
+const CameraPreset* CameraController::ActivePreset() const {
+    if (ActivePresetIndex < 0 || ActivePresetIndex >= static_cast<int>(CameraPresets.size())) return nullptr;
+    return &CameraPresets[static_cast<size_t>(ActivePresetIndex)];
+}
+
+// ---- presets ---------------------------------------------------------------------------------
+
+void CameraController::SetNextCamera() {
+    if (CameraPresets.empty()) return;
+    ActivePresetIndex = Repeat(ActivePresetIndex + 1, 0, static_cast<int>(CameraPresets.size()) - 1);
+    Prefs::SetInt(CameraIndexKey(), ActivePresetIndex);
+    SoftMoveCamera();
+}
+
+void CameraController::SoftMoveCamera() {
+    UpdateActiveCamera(false);
+    if (m_SoftMoveHandle != 0) StopCoroutine(m_SoftMoveHandle);
+    m_SoftMoveHandle = 0;
+    // The glide may finish inside StartCoroutine (already at the target pose) and clear the handle
+    // itself; only keep the new handle while it is still running.
+    m_SoftMoveFinished = false;
+    const uint64_t h = StartCoroutine(DoSoftMoveCamera());
+    if (!m_SoftMoveFinished) m_SoftMoveHandle = h;
+}
+
+void CameraController::UpdateActiveCamera(bool fastCameraRotation) {
+    const CameraPreset* preset = ActivePreset();
+    if (!preset) return;
+    SqrMinDistance = preset->MinDistanceForRotation * preset->MinDistanceForRotation;
+    if (!fastCameraRotation) return;
+
+    if (preset->EnableRotation) {
+        const Quaternion heading = FlatHeading(Vehicle());
+        TargetHorizontalRotation = heading;
+        if (Transform* h = HorizontalRotation.Get()) h->SetRotation(heading);
+        TargetVerticalRotation = 0;
+        if (Transform* vr = VerticalRotation.Get()) vr->SetLocalRotation(Quaternion::Identity());
+    }
+    const float size = TargetSize();
+    if (Transform* view = CameraViewTransform.Get()) {
+        view->SetLocalPosition(preset->GetLocalPosition(size));
+        view->SetLocalRotation(preset->GetLocalRotation(size));
+        LocalCameraPos = view->localPosition();
+        RayDistance = LocalCameraPos.Magnitude();
+    }
+}
+
+Coroutine CameraController::DoSoftMoveCamera() {
+    Transform* view = CameraViewTransform.Get();
+    const CameraPreset* preset = ActivePreset();
+    if (!view || !preset) { m_SoftMoveHandle = 0; m_SoftMoveFinished = true; co_return; }
+    const float size = TargetSize();
+    const Vector3 targetPos = preset->GetLocalPosition(size);
+    const Quaternion targetRot = preset->GetLocalRotation(size);
+    Vector3 pos = view->localPosition();
+    Quaternion rot = view->localRotation();
+
+    while ((targetPos - pos).SqrMagnitude() >= kPoseEpsilonSqr ||
+           std::fabs(Quaternion::Dot(rot, targetRot)) <= kRotationDotEpsilon) {
+        if (!CameraViewTransform) break;
+        const float t = Mathf::Clamp01(Time::deltaTime() * ChangeCameraSpeed);
+        pos = pos + (targetPos - pos) * t;
+        rot = Quaternion::Lerp(rot, targetRot, t);
+        view->SetLocalPosition(pos);
+        view->SetLocalRotation(rot);
+        LocalCameraPos = pos;
+        RayDistance = pos.Magnitude() + DistanceToObstacle;
+        if (!CheckObstacles()) ApplyGForce();
+        co_await WaitForEndOfFrame();
+    }
+    if (Transform* v = CameraViewTransform.Get()) RayDistance = v->localPosition().Magnitude();
+    m_SoftMoveHandle = 0;
+    m_SoftMoveFinished = true;
+}
+
+void CameraController::OnResetCar() {
+    transform().SetPosition(TargetPoint());
+    const CameraPreset* preset = ActivePreset();
+    if (preset && preset->EnableRotation) UpdateActiveCamera(true);
+}
+
+void CameraController::OnStartRotateCamera(Vector2) { ManualRotation = true; }
+void CameraController::OnEndRotateCamera(Vector2) { ManualRotation = false; }
+
+// ---- lifecycle -------------------------------------------------------------------------------
+
+void CameraController::Awake() {
+    for (CameraPreset& p : CameraPresets) p.Init();
+    ActivePresetIndex = 0;
+    UpdateActiveCamera(true);
+}
+
+void CameraController::Start() { StartCoroutine(DoStart()); }
+
+Coroutine CameraController::DoStart() {
+    if (TargetVehicle && !IsInitialized()) Initialize(TargetVehicle);
+    while (!Vehicle()) co_await NextFrame();
+
+    VehicleController* v = Vehicle();
+    PrevTargetPoint = TargetPoint();
+    transform().SetPosition(PrevTargetPoint);
+    TargetHorizontalRotation = FlatHeading(v);
+    if (Transform* h = HorizontalRotation.Get()) h->SetRotation(TargetHorizontalRotation);
+    if (Transform* vr = VerticalRotation.Get()) vr->SetLocalRotation(Quaternion::Identity());
+    transform().SetRotation(Quaternion::Identity());
+    v->ResetVehicleAction.Subscribe(this, [this] { OnResetCar(); });
+    m_ResetSource = v;
+
+    // A trailer or other non-car has no control source to wait for: its view is fixed by the
+    // presets alone.
+    while (Car() && !Car()->CarControl) co_await NextFrame();
+    if (!Vehicle()) co_return;
+
+    if (CarController* car = Car()) UserControl = dynamic_cast<UserInput*>(car->CarControl);
+    if (UserInput* input = UserControl.Get()) {
+        input->OnChangeViewAction.Subscribe(this, [this] { SetNextCamera(); });
+        m_ViewActionSource = input;
+    }
+    if (MobileUI* ui = MobileUI::Instance()) {
+        if (Button* b = ui->ChangeViewButton.Get()) {
+            b->AddListener(this, [this] { SetNextCamera(); });
+            m_ViewButtonWired = true;
+        }
+    }
+
+    // A saved index beyond the current preset list (the list was shortened) falls back to the
+    // first preset.
+    int saved = Prefs::GetInt(CameraIndexKey(), 0);
+    if (saved < 0 || saved >= static_cast<int>(CameraPresets.size())) saved = 0;
+    ActivePresetIndex = saved;
+    UpdateActiveCamera(true);
+}
+
+void CameraController::OnDestroy() {
+    if (UserInput* input = m_ViewActionSource.Get()) input->OnChangeViewAction.Unsubscribe(this);
+    if (m_ViewButtonWired)
+        if (MobileUI* ui = MobileUI::Instance())
+            if (Button* b = ui->ChangeViewButton.Get()) b->RemoveListener(this);
+    if (CarController* car = m_TrailerSource.Get()) car->OnConnectTrailer.Unsubscribe(this);
+    if (VehicleController* v = m_ResetSource.Get()) v->ResetVehicleAction.Unsubscribe(this);
+}
+
+// ---- per step and per frame ------------------------------------------------------------------
+
+void CameraController::FixedUpdate() {
+    const CameraPreset* preset = ActivePreset();
+    if (!preset) return;
+    // Filtered speed change per step: the g-force offset follows it, not the raw jitter.
+    const float v = CarSpeed();
+    CarSpeedDelta += (v - PrevCarSpeed - CarSpeedDelta) * Mathf::Clamp01(preset->GForceLerp);
+    PrevCarSpeed = v;
+}
+
+void CameraController::LateUpdate() {
+    const CameraPreset* preset = ActivePreset();
+    if (!preset) return;
+    const float dt = Time::deltaTime();
+    VehicleController* vehicle = Vehicle();
+    Transform* horizontal = HorizontalRotation.Get();
+    Transform* vertical = VerticalRotation.Get();
+
+    // 1. Heading and pitch targets.
+    if (preset->EnableRotation) {
+        Vector2 drag;
+        if (UserInput* input = UserControl.Get()) {
+            drag = input->ViewDelta();
+            ManualRotation = input->ManualCameraRotation();
+        }
+        if (ManualRotation) {
+            if (CurrentDistanceAfterMouseMove <= 0) TargetVerticalRotation = 0;
+            // The pointer movement in pixels is used directly as degrees.
+            TargetManualRotationAngle += drag.x;
+            TargetVerticalRotation = Mathf::Clamp(TargetVerticalRotation - drag.y, preset->MinVerticalAngle,
+                                                  preset->MaxVerticalAngle);
+            CurrentDistanceAfterMouseMove = DistanceAfterMouseMove;
+        } else if (CurrentDistanceAfterMouseMove > 0) {
+            // The dragged view holds until the car has covered the distance; a standing car keeps it.
+            CurrentDistanceAfterMouseMove -= CarSpeed() * dt;
+        } else {
+            const Vector3 p = transform().position();
+            const Vector3 target = TargetPoint();
+            const Vector3 flat = ZeroHeight(target - p);
+            if (flat.SqrMagnitude() >= SqrMinDistance) {
+                // Pitch from the direction of travel: the world right axis as up hint keeps the
+                // look rotation's x angle equal to the slope angle.
+                float pitch = Quaternion::LookRotation(target - p, Vector3::Right()).EulerAngles().x;
+                if (pitch >= 180) pitch -= 360;
+                else if (pitch <= -180) pitch += 360;
+                TargetVerticalRotation = Mathf::Clamp(pitch, preset->MinVerticalAngle, preset->MaxVerticalAngle);
+                TargetHorizontalRotation = Quaternion::LookRotation(flat, Vector3::Up());
+                if (vehicle && vehicle->VehicleIsGrounded()) {
+                    const float slide = vehicle->VelocityAngle();
+                    const float a = Mathf::Abs(slide);
+                    if (a > 1 && a < 120)
+                        TargetHorizontalRotation = TargetHorizontalRotation *
+                            Quaternion::AngleAxis(-slide * preset->AdditionalRotationMultiplier, Vector3::Up());
+                }
+            }
+            // A later drag starts from the present heading.
+            const float yaw = horizontal ? horizontal->eulerAngles().y : 0.0f;
+            CurrentManualRotationAngle = TargetManualRotationAngle = yaw;
+        }
+    } else {
+        TargetHorizontalRotation = Quaternion::Identity();
+        TargetVerticalRotation = 0;
+    }
+
+    // 2–3. Pivots.
+    const float r = Mathf::Clamp01(dt * preset->SetRotationSpeed);
+    if (horizontal) {
+        if (CurrentDistanceAfterMouseMove > 0) {
+            CurrentManualRotationAngle = Mathf::Lerp(CurrentManualRotationAngle, TargetManualRotationAngle, r);
+            horizontal->SetRotation(Quaternion::AngleAxis(CurrentManualRotationAngle, Vector3::Up()));
+        } else {
+            horizontal->SetRotation(Quaternion::Lerp(horizontal->rotation(), TargetHorizontalRotation, r));
+        }
+    }
+    if (vertical)
+        vertical->SetLocalRotation(Quaternion::Lerp(vertical->localRotation(),
+                                                    Quaternion::AngleAxis(TargetVerticalRotation, Vector3::Right()), r));
+
+    // 4. Follow speed.
+    const float goalSpeed = CurrentDistanceAfterMouseMove > 0 ? preset->RotatedManuallySetPositionSpeed
+                                                               : preset->SetPositionSpeed;
+    SetCameraSpeed = Mathf::Lerp(SetCameraSpeed, goalSpeed, dt * 5);
+
+    // 5–6. Follow the target point.
+    const Vector3 target = TargetPoint();
+    if (dt > 0) {
+        if (!preset->EnableVelocityOffset)
+            transform().SetPosition(target);
+        else if (SetCameraSpeed > 0)  // a follow rate of 0 would divide by zero: the rig then waits
+            transform().SetPosition(SuperSmoothLerp(transform().position(), PrevTargetPoint, target, dt, SetCameraSpeed));
+    }
+    PrevTargetPoint = target;
+
+    // 7. Field of view.
+    if (Camera* cam = MainCamera.Get()) {
+        float a = 0;
+        if (const CarController* car = Car())
+            if (car->InBoost) a = car->CurrentAcceleration;
+        const float goal = preset->StandardFOV + (preset->BoostFOV - preset->StandardFOV) * a;
+        cam->fieldOfView = Mathf::Lerp(cam->fieldOfView, goal, preset->ChangeFovSpeed * dt);
+    }
+
+    // 8. Obstacles and g-force (the glide does both itself while it runs).
+    if (m_SoftMoveHandle == 0)
+        if (!CheckObstacles()) ApplyGForce();
+
+    // 9. Wind and shake.
+    UpdateEffects();
+}
+
+bool CameraController::CheckObstacles() {
+    Transform* view = CameraViewTransform.Get();
+    if (!view) return false;
+    const Vector3 origin = transform().position();
+    const Vector3 dir = (view->position() - origin).Normalized();
+    if (RayDistance > 0 && dir.SqrMagnitude() > 0 &&
+        Physics::Raycast(origin, dir, RayHit, RayDistance, ObstacleMask)) {
+        view->SetPosition(RayHit.point + (origin - RayHit.point).Normalized() * DistanceToObstacle);
+        return true;
+    }
+    view->SetLocalPosition(LocalCameraPos);
+    return false;
+}
+
+void CameraController::ApplyGForce() {
+    const CameraPreset* preset = ActivePreset();
+    Transform* view = CameraViewTransform.Get();
+    if (!preset || !view || !preset->EnableGForceOffset) return;
+    Vector3 p = view->localPosition();
+    p.z -= CarSpeedDelta * (CarSpeedDelta > 0 ? preset->AccelerationGForceMultiplier : preset->BrakeGForceMultiplier);
+    view->SetLocalPosition(p);
+}
+
+void CameraController::UpdateEffects() {
+    const CameraPreset* preset = ActivePreset();
+    const float speed = CarSpeed();
+    const float dt = Time::deltaTime();
+
+    if (AudioSource* wind = SpeedWindSource.Get()) {
+        const float w = Mathf::InverseLerp(WindSoundStartSpeed, WindSoundMaxSpeed, speed);
+        if (w > 0 && !wind->isPlaying()) wind->Play();
+        wind->volume = w;
+        wind->pitch = WindSoundStartPitch + (WindSoundMaxPitch - WindSoundStartPitch) * w;
+    }
+
+    Transform* shake = CameraShakeTransform.Get();
+    if (!shake || !preset) return;
+    if (!preset->EnableShake) {
+        shake->SetLocalPosition(Vector3::Zero());
+        return;
+    }
+    float k = Mathf::Clamp01((speed - preset->MinSpeedForStartShake) /
+                             (preset->MaxSpeedForMaxShake - preset->MinSpeedForStartShake));
+    if (speed < preset->MinSpeedForStartShake) {
+        // Below the shake speed the camera glides back to the centre at the full shake speed.
+        TargetShakeCameraPos = Vector3::Zero();
+        k = 1;
+    } else if (shake->localPosition() == TargetShakeCameraPos) {
+        TargetShakeCameraPos = Vector3(k * Random::Range(-preset->ShakeCameraRadius.x, preset->ShakeCameraRadius.x),
+                                       k * Random::Range(-preset->ShakeCameraRadius.y, preset->ShakeCameraRadius.y), 0);
+    }
+    shake->SetLocalPosition(Vector3::MoveTowards(shake->localPosition(), TargetShakeCameraPos,
+                                                 k * preset->ShakeSpeed * dt));
+}
+
+void CameraController::Reflect(Reflector& r) {
+    InitializePlayer::Reflect(r);
+    r.Field("CameraPresets", CameraPresets);
+    r.Field("HorizontalRotation", HorizontalRotation);
+    r.Field("VerticalRotation", VerticalRotation);
+    r.Field("CameraViewTransform", CameraViewTransform);
+    r.Field("CameraShakeTransform", CameraShakeTransform);
+    r.Field("MainCamera", MainCamera);
+    r.Field("ChangeCameraSpeed", ChangeCameraSpeed);
+    r.Field("DistanceAfterMouseMove", DistanceAfterMouseMove);
+    r.Field("ObstacleMask", ObstacleMask);
+    r.Field("DistanceToObstacle", DistanceToObstacle);
+    r.Field("SpeedWindSource", SpeedWindSource);
+    r.Field("WindSoundStartSpeed", WindSoundStartSpeed);
+    r.Field("WindSoundMaxSpeed", WindSoundMaxSpeed);
+    r.Field("WindSoundStartPitch", WindSoundStartPitch);
+    r.Field("WindSoundMaxPitch", WindSoundMaxPitch);
+    r.Method("SetNextCamera", [this] { SetNextCamera(); });
+    r.Method("SoftMoveCamera", [this] { SoftMoveCamera(); });
+}
+
+} // namespace tg
