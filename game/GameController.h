@@ -15,6 +15,7 @@
 namespace tg {
 
 class CarController;
+class ICarControl;
 class InitializePlayer;
 class Text;
 class Transform;
@@ -36,6 +37,12 @@ public:
 
     // True when the platform reports itself as mobile (the runner's and the game's --mobile).
     static bool IsMobilePlatform();
+
+    // A control source that every binding puts on the player's car after the rig's own input
+    // (the runner's --control script, or all-zero controls in the headless runner); null, the
+    // default, leaves the rig's input in charge. Not owned; it must outlive the scenes it drives.
+    static void SetPlayerControlOverride(ICarControl* control);
+    static ICarControl* PlayerControlOverride();
 
     // Rebuilds the player's car from its template where it stands, 2 m higher, at rest.
     void TryResetCar();
