@@ -1,0 +1,31 @@
+#pragma once
+// Designer values of a car's gearbox. The ratio defaults are a generic five-speed hatchback box
+// (see docs/vehicles.md); the shift values are the record's defaults.
+
+#include <vector>
+
+#include "engine/core/Reflect.h"
+
+namespace tg {
+
+struct GearboxConfig {
+    float ChangeUpGearTime = 0.3f;               // s without drive after an upshift
+    float ChangeDownGearTime = 0.2f;             // s without drive after a downshift
+    bool AutomaticGearBox = true;                // the box shifts by itself
+    float MaxForwardSlipToBlockChangeGear = 0.5f; // a driven wheel slipping more blocks upshifts
+    std::vector<float> GearsRatio{3.45f, 1.95f, 1.30f, 1.0f, 0.81f};  // forward gears, first first
+    float MainRatio = 4.1f;                      // final drive, applied to every gear
+    float ReversGearRatio = 3.3f;                // reverse, entered positive
+
+    void Reflect(Reflector& r) {
+        r.Field("ChangeUpGearTime", ChangeUpGearTime);
+        r.Field("ChangeDownGearTime", ChangeDownGearTime);
+        r.Field("AutomaticGearBox", AutomaticGearBox);
+        r.Field("MaxForwardSlipToBlockChangeGear", MaxForwardSlipToBlockChangeGear);
+        r.Field("GearsRatio", GearsRatio);
+        r.Field("MainRatio", MainRatio);
+        r.Field("ReversGearRatio", ReversGearRatio);
+    }
+};
+
+} // namespace tg
