@@ -1,0 +1,194 @@
+// How the computer drivers turn what they see into a target speed, pedals and a lateral offset.
+#include <gtest/gtest.h>
+
+#include <limits>
+
+#include "ai/AIDriving.h"
+#include "ai/DriftAIControl.h"
+#include "ai/PursuitAIControl.h"
+#include "ai/RaceAIControl.h"
+
+using namespace tg;
+
+namespace {
+
+struct SpeedCase {
+    const char* name;
+    float angle;   // deg
+    float limit;   // m/s
+    float expected;
+};
+
+TEST(RaceTargetSpeed, FallsToMinSpeedAtTheLookAngleAndRecoversBeyondIt) {
+    const BaseAIConfig c;  // MinSpeed 6, MaxSpeed 80, LookAngleSppedFactor 30
+    const SpeedCase cases[] = {
+        {"straight ahead runs at the limit", 0, 40, 40},
+        {"half the look angle is half-way", 15, 46, 26},
+        {"the look angle itself is MinSpeed", 30, 40, 6},
+        {"a left turn counts like a right one", -30, 40, 6},
+        {"twice the look angle is the full limit again", 60, 40, 40},
+        {"beyond twice the look angle stays at the limit", 120, 40, 40},
+        {"a limit above MaxSpeed is capped", 0, 150, 80},
+        {"a limit below MinSpeed still drives at MinSpeed", 0, 2, 6},
+    };
+    for (const auto& k : cases) EXPECT_NEAR(RaceAIControl::TargetSpeed(k.angle, k.limit, c), k.expected, 1e-4f) << k.name;
+}
+
+struct TrafficCase {
+    const char* name;
+    float aggressiveness;
+    float gap;       // m
+    float expected;  // target 30 m/s, body ahead at 10 m/s
+};
+
+TEST(RaceTrafficSpeed, GivesWayByAggressivenessAndGap) {
+    const TrafficCase cases[] = {
+        {"timid driver within 2 m matches the body", 0.0f, 1.0f, 10},
+        {"timid driver at exactly 2 m matches the body", 0.0f, 2.0f, 10},
+        {"timid driver half-way relaxes half-way", 0.0f, 9.5f, 20},
+        {"timid driver beyond reach + 2 m ignores it", 0.0f, 17.0f, 30},
+        {"aggressive driver never slows", 1.0f, 0.5f, 30},
+        {"default driver within 2 m splits the difference", 0.5f, 0.0f, 20},
+    };
+    for (const auto& k : cases) {
+        RaceAIConfig c;
+        c.Aggressiveness = k.aggressiveness;
+        EXPECT_NEAR(RaceAIControl::TrafficSpeed(30, 10, k.gap, c), k.expected, 1e-4f) << k.name;
+    }
+}
+
+TEST(RaceTrafficSpeed, NeverRaisesTheTargetBehindAFasterBody) {
+    RaceAIConfig c;
+    c.Aggressiveness = 0;
+    EXPECT_FLOAT_EQ(RaceAIControl::TrafficSpeed(20, 50, 1.0f, c), 20);
+}
+
+struct LateralCase {
+    const char* name;
+    std::array<bool, 3> main;
+    std::array<float, 3> distance;
+    std::array<bool, 2> flank;
+    float current;
+    float expected;  // zone: 3 m left, 4 m right
+};
+
+TEST(RaceLateralTarget, PicksTheSideAwayFromWhatTheProbesSee) {
+    const LateralCase cases[] = {
+        {"left front hit moves to the right edge", {true, false, false}, {5, 0, 0}, {false, false}, 0, 4},
+        {"right front hit moves to the left edge", {false, true, false}, {0, 5, 0}, {false, false}, 0, -3},
+        {"both hit, left nearer, goes right", {true, true, false}, {3, 6, 0}, {false, false}, 0, 4},
+        {"both hit, right nearer, goes left", {true, true, false}, {6, 3, 0}, {false, false}, 0, -3},
+        {"nose hit keeps going right when already right", {false, false, true}, {0, 0, 4}, {false, false}, 0.5f, 4},
+        {"nose hit on the line goes left", {false, false, true}, {0, 0, 4}, {false, false}, 0, -3},
+        {"all clear and left flank clear: back to the line from the right", {false, false, false}, {}, {false, true}, 2, 0},
+        {"all clear and right flank clear: back to the line from the left", {false, false, false}, {}, {true, false}, -2, 0},
+        {"left flank still busy: stays right", {false, false, false}, {}, {true, false}, 2, 2},
+        {"right flank still busy: stays left", {false, false, false}, {}, {false, true}, -2, -2},
+    };
+    for (const auto& k : cases) {
+        RaceAIControl::ProbeView v;
+        v.main = k.main;
+        v.mainDistance = k.distance;
+        v.additional = k.flank;
+        EXPECT_FLOAT_EQ(RaceAIControl::LateralTarget(v, k.current, 3, 4, 5), k.expected) << k.name;
+    }
+}
+
+TEST(RaceLateralTarget, BothHitWithoutLookAheadStillChoosesByDistance) {
+    RaceAIControl::ProbeView v;
+    v.main = {true, true, false};
+    v.mainDistance = {2, 8, 0};
+    EXPECT_FLOAT_EQ(RaceAIControl::LateralTarget(v, 0, 3, 4, 0), 4);
+}
+
+TEST(RaceOffset, MovesAtTheRateAndNeverLeavesTheZone) {
+    const RaceAIConfig c;  // ChangeHorizontalOffsetSpeed 3 m/s
+    // Free road: 0.2 × 3 m/s × 0.02 s = 0.012 m per step.
+    EXPECT_NEAR(RaceAIControl::StepOffset(0, 4, 0.2f, 0.02f, 3, 4, c), 0.012f, 1e-6f);
+    // Never overshoots the target.
+    EXPECT_FLOAT_EQ(RaceAIControl::StepOffset(3.999f, 4, 1.0f, 0.02f, 3, 4, c), 4);
+    // A zone narrowed under the car pulls it in at once.
+    EXPECT_FLOAT_EQ(RaceAIControl::StepOffset(3, 3, 0.2f, 0.02f, 1, 1.5f, c), 1.5f);
+    // A zone of width 0 on both sides keeps the car on the line.
+    EXPECT_FLOAT_EQ(RaceAIControl::StepOffset(0, 4, 1.0f, 0.02f, 0, 0, c), 0);
+    EXPECT_FLOAT_EQ(RaceAIControl::StepOffset(-2, -3, 1.0f, 0.02f, 0, 0, c), 0);
+}
+
+struct PedalCase {
+    const char* name;
+    float angle;        // deg, absolute heading error
+    float speedError;   // target / speed − 1
+    float vertical;
+    bool handBrake;
+};
+
+TEST(DriftPedals, SharpTurnsNeverBrakeWithThePedalAndSlideWhenTooFast) {
+    const BaseAIConfig c;  // LookAngleSppedFactor 30: drift steps beyond 15°
+    const PedalCase cases[] = {
+        {"grip step may brake with the pedal", 14, -0.5f, -0.5f, false},
+        {"grip step clamps full braking", 14, -3.0f, -1.0f, false},
+        {"drift step just too fast coasts", 16, -0.1f, 0.0f, false},
+        {"drift step more than 20 % too fast pulls the handbrake", 16, -0.3f, 0.0f, true},
+        {"drift step exactly 20 % too fast does not", 16, -0.2f, 0.0f, false},
+        {"drift step too slow accelerates", 16, 0.4f, 0.4f, false},
+        {"drift step far too slow is full throttle", 40, 5.0f, 1.0f, false},
+    };
+    for (const auto& k : cases) {
+        const auto p = DriftAIControl::DriftPedals(k.angle, k.speedError, c);
+        EXPECT_FLOAT_EQ(p.vertical, k.vertical) << k.name;
+        EXPECT_EQ(p.handBrake, k.handBrake) << k.name;
+        if (k.angle > 15) {
+            EXPECT_GE(p.vertical, 0.0f) << k.name;
+        }
+    }
+}
+
+TEST(DriftTargetSpeed, PowersThroughVerySharpTurns) {
+    const BaseAIConfig c;
+    EXPECT_FLOAT_EQ(DriftAIControl::TargetSpeed(0, c), 80);
+    EXPECT_FLOAT_EQ(DriftAIControl::TargetSpeed(30, c), 6);
+    EXPECT_FLOAT_EQ(DriftAIControl::TargetSpeed(60, c), 80);
+    EXPECT_FLOAT_EQ(DriftAIControl::TargetSpeed(170, c), 80);
+}
+
+TEST(DriftTrafficSpeed, BodyAheadCapsAtItsSpeedWhenTouchingAndStopsMatteringAtReach) {
+    const DriftAIConfig c;  // reach 15 m
+    EXPECT_FLOAT_EQ(DriftAIControl::TrafficSpeed(30, 12, 0, c), 12);
+    EXPECT_FLOAT_EQ(DriftAIControl::TrafficSpeed(30, 12, 7.5f, c), 21);
+    EXPECT_FLOAT_EQ(DriftAIControl::TrafficSpeed(30, 12, 15, c), 30);
+    EXPECT_FLOAT_EQ(DriftAIControl::TrafficSpeed(30, 12, 40, c), 30);
+}
+
+TEST(PursuitTargetSpeed, TargetBehindMeansMinSpeedWhileTurning) {
+    const BaseAIConfig c;
+    EXPECT_FLOAT_EQ(PursuitAIControl::TargetSpeed(0, true, c), 6);
+    EXPECT_FLOAT_EQ(PursuitAIControl::TargetSpeed(0, false, c), 80);
+    EXPECT_FLOAT_EQ(PursuitAIControl::TargetSpeed(30, false, c), 6);
+}
+
+struct PedalDemandCase {
+    const char* name;
+    float target, speed, expected;
+};
+
+TEST(PedalDemand, RelativeSpeedErrorClampedAndSafeAtAStandstill) {
+    const PedalDemandCase cases[] = {
+        {"standing with a target is full throttle", 10, 0, 1},
+        {"standing with a zero target is no pedal", 0, 0, 0},
+        {"half the target speed", 20, 10, 1},
+        {"a tenth too slow", 11, 10, 0.1f},
+        {"twice too fast brakes half", 10, 20, -0.5f},
+        {"zero target at speed brakes fully", 0, 20, -1},
+        {"not a number target gives no pedal", std::numeric_limits<float>::quiet_NaN(), 10, 0},
+    };
+    for (const auto& k : cases) EXPECT_NEAR(AIDriving::PedalDemand(k.target, k.speed), k.expected, 1e-6f) << k.name;
+}
+
+TEST(SteerValue, ScalesTheHeadingErrorByTheGainAndClamps) {
+    EXPECT_FLOAT_EQ(AIDriving::SteerValue(5, 25, 2), 0.4f);
+    EXPECT_FLOAT_EQ(AIDriving::SteerValue(-5, 25, 2), -0.4f);
+    EXPECT_FLOAT_EQ(AIDriving::SteerValue(40, 25, 2), 1);
+    EXPECT_FLOAT_EQ(AIDriving::SteerValue(10, 0, 2), 0);  // a car that cannot steer
+}
+
+} // namespace
