@@ -12,9 +12,17 @@
 #include "engine/core/Time.h"
 #include "engine/math/Curve.h"
 #include "engine/math/Mathf.h"
+#include "engine/physics/Rigidbody.h"
 #include "engine/render/Camera.h"
 #include "game/Extensions.h"
 #include "vehicle/CarController.h"
+// Trailers are a later addition to the car; until they exist a car frames only itself.
+#if __has_include("vehicle/TrailerController.h")
+#include "vehicle/TrailerController.h"
+#define TG_CAMERA_FRAMES_TRAILER 1
+#else
+#define TG_CAMERA_FRAMES_TRAILER 0
+#endif
 
 namespace tg {
 
@@ -55,7 +63,9 @@ float CameraController::TargetSize() const {
     const CarController* car = Car();
     if (!car) return 0;
     float size = car->Size();
+#if TG_CAMERA_FRAMES_TRAILER
     if (const TrailerController* trailer = car->ConnectedTrailer.Get()) size += trailer->Size();
+#endif
     return size;
 }
 
@@ -182,10 +192,10 @@ Coroutine CameraController::DoStart() {
 
     // A trailer or other non-car has no control source to wait for: its view is fixed by the
     // presets alone.
-    while (Car() && !Car()->CarControl) co_await NextFrame();
+    while (Car() && !Car()->CarControl()) co_await NextFrame();
     if (!Vehicle()) co_return;
 
-    if (CarController* car = Car()) UserControl = dynamic_cast<UserInput*>(car->CarControl);
+    if (CarController* car = Car()) UserControl = dynamic_cast<UserInput*>(car->CarControl());
     if (UserInput* input = UserControl.Get()) {
         input->OnChangeViewAction.Subscribe(this, [this] { SetNextCamera(); });
         m_ViewActionSource = input;

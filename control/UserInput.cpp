@@ -41,7 +41,7 @@ bool UserInput::Initialize(VehicleController* vehicle) {
             }
         // A car driven by a path-following AI keeps its driver: the player only watches it.
         ICarControl* own = car->GetComponent<ICarControl>();
-        if (!dynamic_cast<PositioningAIControl*>(own)) car->CarControl = this;
+        if (!dynamic_cast<PositioningAIControl*>(own)) car->SetCarControl(this);
     }
     return IsInitialized();
 }
