@@ -40,7 +40,7 @@ void BaseAIControl::RegisterDriver() {
 bool BaseAIControl::BindCar() {
     Car = Ref<CarController>(GetComponent<CarController>());
     if (!Car) return false;
-    Car->CarControl = this;
+    Car->SetCarControl(this);
     return true;
 }
 
@@ -59,11 +59,11 @@ void BaseAIControl::Start() {
     LoadBaseConfig();
 }
 
-float BaseAIControl::CarSpeed() const { return Car ? Car->CurrentSpeed : 0.0f; }
-Bounds BaseAIControl::CarBounds() const { return Car ? Car->Bounds : tg::Bounds{}; }
+float BaseAIControl::CarSpeed() const { return Car ? Car->CurrentSpeed() : 0.0f; }
+Bounds BaseAIControl::CarBounds() const { return Car ? Car->Bounds() : tg::Bounds{}; }
 float BaseAIControl::CarMaxSteerAngle() const { return Car ? Car->Steer.MaxSteerAngle : 0.0f; }
 Vector3 BaseAIControl::CarVelocity() const {
-    Rigidbody* rb = Car ? Car->RB.Get() : nullptr;
+    Rigidbody* rb = Car ? Car->RB() : nullptr;
     return rb ? rb->velocity() : Vector3::Zero();
 }
 void BaseAIControl::ResetCar() {
