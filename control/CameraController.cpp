@@ -224,6 +224,29 @@ void CameraController::OnDestroy() {
     if (VehicleController* v = m_ResetSource.Get()) v->ResetVehicleAction.Unsubscribe(this);
 }
 
+// ---- rules ---------------------------------------------------------------------------------
+
+Quaternion CameraController::SlideHeading(Quaternion heading, bool grounded, float velocityAngle, float multiplier) {
+    const float a = Mathf::Abs(velocityAngle);
+    if (!grounded || !(a > 1 && a < 120)) return heading;
+    // Turning against the slide angle points the view further into the slide.
+    return heading * Quaternion::AngleAxis(-velocityAngle * multiplier, Vector3::Up());
+}
+
+float CameraController::FovGoal(const CameraPreset& preset, bool inBoost, float acceleration) {
+    const float a = inBoost ? acceleration : 0.0f;
+    return preset.StandardFOV + (preset.BoostFOV - preset.StandardFOV) * a;
+}
+
+float CameraController::ShakeShare(const CameraPreset& preset, float speed, bool& toCentre) {
+    toCentre = speed < preset.MinSpeedForStartShake;
+    if (toCentre) return 1;
+    const float span = preset.MaxSpeedForMaxShake - preset.MinSpeedForStartShake;
+    // Equal speed limits: full shake from the start speed on.
+    if (!(span > 0)) return 1;
+    return Mathf::Clamp01((speed - preset.MinSpeedForStartShake) / span);
+}
+
 // ---- per step and per frame ------------------------------------------------------------------
 
 void CameraController::FixedUpdate() {
@@ -272,13 +295,9 @@ void CameraController::LateUpdate() {
                 else if (pitch <= -180) pitch += 360;
                 TargetVerticalRotation = Mathf::Clamp(pitch, preset->MinVerticalAngle, preset->MaxVerticalAngle);
                 TargetHorizontalRotation = Quaternion::LookRotation(flat, Vector3::Up());
-                if (vehicle && vehicle->VehicleIsGrounded()) {
-                    const float slide = vehicle->VelocityAngle();
-                    const float a = Mathf::Abs(slide);
-                    if (a > 1 && a < 120)
-                        TargetHorizontalRotation = TargetHorizontalRotation *
-                            Quaternion::AngleAxis(-slide * preset->AdditionalRotationMultiplier, Vector3::Up());
-                }
+                if (vehicle)
+                    TargetHorizontalRotation = SlideHeading(TargetHorizontalRotation, vehicle->VehicleIsGrounded(),
+                                                            vehicle->VelocityAngle(), preset->AdditionalRotationMultiplier);
             }
             // A later drag starts from the present heading.
             const float yaw = horizontal ? horizontal->eulerAngles().y : 0.0f;
@@ -320,10 +339,8 @@ void CameraController::LateUpdate() {
 
     // 7. Field of view.
     if (Camera* cam = MainCamera.Get()) {
-        float a = 0;
-        if (const CarController* car = Car())
-            if (car->InBoost) a = car->CurrentAcceleration;
-        const float goal = preset->StandardFOV + (preset->BoostFOV - preset->StandardFOV) * a;
+        const CarController* car = Car();
+        const float goal = FovGoal(*preset, car && car->InBoost, car ? car->CurrentAcceleration : 0.0f);
         cam->fieldOfView = Mathf::Lerp(cam->fieldOfView, goal, preset->ChangeFovSpeed * dt);
     }
 
@@ -376,12 +393,10 @@ void CameraController::UpdateEffects() {
         shake->SetLocalPosition(Vector3::Zero());
         return;
     }
-    float k = Mathf::Clamp01((speed - preset->MinSpeedForStartShake) /
-                             (preset->MaxSpeedForMaxShake - preset->MinSpeedForStartShake));
-    if (speed < preset->MinSpeedForStartShake) {
-        // Below the shake speed the camera glides back to the centre at the full shake speed.
+    bool toCentre = false;
+    const float k = ShakeShare(*preset, speed, toCentre);
+    if (toCentre) {
         TargetShakeCameraPos = Vector3::Zero();
-        k = 1;
     } else if (shake->localPosition() == TargetShakeCameraPos) {
         TargetShakeCameraPos = Vector3(k * Random::Range(-preset->ShakeCameraRadius.x, preset->ShakeCameraRadius.x),
                                        k * Random::Range(-preset->ShakeCameraRadius.y, preset->ShakeCameraRadius.y), 0);

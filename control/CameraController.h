@@ -86,6 +86,16 @@ public:
     // Key under which the chosen preset is saved ("CameraIndex0").
     std::string CameraIndexKey() const;
 
+    // ---- rules of the view, apart from the rig so they can be checked on their own ---------
+    // The heading turned further into a slide: only on the ground and for slide angles (deg,
+    // positive when sliding to the right of the nose) between 1 and 120.
+    static Quaternion SlideHeading(Quaternion heading, bool grounded, float velocityAngle, float multiplier);
+    // Field of view (deg) the camera eases to: wider with the throttle while boosting.
+    static float FovGoal(const CameraPreset& preset, bool inBoost, float acceleration);
+    // Share of the shake radius at this speed (m/s); below the start speed the shake glides back
+    // to the centre at the full shake speed, so the share is 1 there too (`toCentre` is set).
+    static float ShakeShare(const CameraPreset& preset, float speed, bool& toCentre);
+
     void Awake() override;
     void Start() override;
     void FixedUpdate() override;

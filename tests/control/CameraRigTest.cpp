@@ -1,0 +1,163 @@
+// The shipping desktop rig bound to a car that the test moves by hand: preset cycling and its saved
+// key, the glide between presets, the dragged view and how long it holds, the automatic pitch
+// threshold and a frame without time.
+#include <gtest/gtest.h>
+
+#include "control/CameraController.h"
+#include "control/UserInput.h"
+#include "engine/core/Asset.h"
+#include "engine/core/Prefs.h"
+#include "engine/physics/Rigidbody.h"
+#include "game/PlayerController.h"
+#include "vehicle/CarController.h"
+#include "RigFixture.h"
+
+using namespace tg;
+using namespace tg::testing;
+using Kind = InputEvent::Kind;
+
+namespace {
+
+class CameraRigTest : public RigWorld {
+protected:
+    void SetUp() override {
+        RigWorld::SetUp();
+        Prefs::DeleteAll();
+    }
+    void TearDown() override {
+        Prefs::DeleteAll();
+        RigWorld::TearDown();
+    }
+
+    void Spawn() {
+        GameObject* carGo = GameObject::Create("Car_0");
+        Rigidbody* rb = carGo->AddComponent<Rigidbody>();
+        rb->SetIsKinematic(true);
+        car = carGo->AddComponent<CarController>();
+        GameObject* tpl = Resources::LoadTemplate("rigs/player_desktop");
+        ASSERT_NE(tpl, nullptr);
+        rig = Instantiate(*tpl)->GetComponent<PlayerController>();
+        ASSERT_NE(rig, nullptr);
+        ASSERT_TRUE(rig->Initialize(car));
+        cam = rig->GetComponentInChildren<CameraController>();
+        input = rig->GetComponent<UserInput>();
+        ASSERT_NE(cam, nullptr);
+        ASSERT_NE(input, nullptr);
+        Frames(2);
+    }
+
+    // Moves the car at `speed` m/s along its nose for `seconds`.
+    void Drive(float speed, float seconds, float dt = 0.02f) {
+        const int n = static_cast<int>(seconds / dt + 0.5f);
+        for (int i = 0; i < n; ++i) {
+            Transform& t = car->transform();
+            car->RB()->SetVelocity(t.forward() * speed);
+            t.SetPosition(t.position() + t.forward() * speed * dt);
+            Frame({}, dt);
+        }
+    }
+
+    float HeadingYaw() const { return cam->HorizontalRotation->eulerAngles().y; }
+
+    CarController* car = nullptr;
+    PlayerController* rig = nullptr;
+    CameraController* cam = nullptr;
+    UserInput* input = nullptr;
+};
+
+TEST_F(CameraRigTest, BindsTheCarAndFramesItFromTheSavedPreset) {
+    Prefs::SetInt("CameraIndex0", 2);
+    Spawn();
+    EXPECT_EQ(input->Car(), car);
+    EXPECT_EQ(car->CarControl(), static_cast<ICarControl*>(input));
+    EXPECT_EQ(cam->UserControl.Get(), input);
+    EXPECT_EQ(cam->ActivePresetIndex, 2);
+    EXPECT_EQ(cam->CameraViewTransform->localPosition(), cam->ActivePreset()->GetLocalPosition(cam->TargetSize()));
+}
+
+TEST_F(CameraRigTest, SavedIndexBeyondThePresetListFallsBackToTheFirst) {
+    Prefs::SetInt("CameraIndex0", 9);
+    Spawn();
+    EXPECT_EQ(cam->ActivePresetIndex, 0);
+}
+
+TEST_F(CameraRigTest, ChangeViewCyclesWrapsSavesAndGlides) {
+    Spawn();
+    const int count = static_cast<int>(cam->CameraPresets.size());
+    ASSERT_GE(count, 3);
+    for (int i = 1; i < count; ++i) {
+        cam->SetNextCamera();
+        EXPECT_EQ(cam->ActivePresetIndex, i);
+        EXPECT_EQ(Prefs::GetInt("CameraIndex0", -1), i);
+    }
+    Frames(200);  // settle on the last preset
+    cam->SetNextCamera();
+    EXPECT_EQ(cam->ActivePresetIndex, 0) << "the step after the last preset is the first";
+    EXPECT_EQ(Prefs::GetInt("CameraIndex0", -1), 0);
+    EXPECT_TRUE(cam->SoftMoveRunning());
+
+    const Vector3 goal = cam->CameraPresets[0].GetLocalPosition(cam->TargetSize());
+    const float before = (cam->CameraViewTransform->localPosition() - goal).Magnitude();
+    Frame();
+    const float after = (cam->CameraViewTransform->localPosition() - goal).Magnitude();
+    // One frame of 0.02 s at ChangeCameraSpeed 5 closes a tenth of the gap.
+    EXPECT_NEAR(after, before * (1 - 0.02f * cam->ChangeCameraSpeed), before * 0.02f + 1e-4f);
+    Frames(300);
+    EXPECT_FALSE(cam->SoftMoveRunning());
+    EXPECT_EQ(cam->CameraViewTransform->localPosition(), goal);
+}
+
+TEST_F(CameraRigTest, ChangeViewKeyGoesThroughTheInput) {
+    Spawn();
+    const ButtonBinding* view = nullptr;
+    for (const ButtonBinding& b : Input::settings().buttons)
+        if (b.name == "ChangeView" && !b.keys.empty()) view = &b;
+    ASSERT_NE(view, nullptr) << "the input layout binds ChangeView to a key";
+    Frame({Key(view->keys[0], true)});
+    Frame({Key(view->keys[0], false)});
+    EXPECT_EQ(cam->ActivePresetIndex, 1);
+}
+
+TEST_F(CameraRigTest, DraggedViewHoldsUntilTheCarHasCoveredFiveMetres) {
+    Spawn();
+    ASSERT_TRUE(cam->ActivePreset()->EnableRotation);
+    const float startYaw = cam->TargetManualRotationAngle;
+    Frame({Mouse(Kind::MouseMove, {500, 500})});
+    Frame({Mouse(Kind::MouseDown, {500, 500})});
+    Frame({Mouse(Kind::MouseMove, {510, 504})});
+    EXPECT_NEAR(cam->TargetManualRotationAngle, startYaw + 10, 1e-3f);
+    EXPECT_FLOAT_EQ(cam->TargetVerticalRotation, -4);
+    EXPECT_FLOAT_EQ(cam->CurrentDistanceAfterMouseMove, cam->DistanceAfterMouseMove);
+    Frame({Mouse(Kind::MouseUp, {510, 504})});
+
+    Frames(100);  // a standing car keeps the dragged view
+    EXPECT_FLOAT_EQ(cam->CurrentDistanceAfterMouseMove, 5);
+    EXPECT_NEAR(HeadingYaw(), startYaw + 10, 0.5f) << "the pivot turned to the dragged angle";
+
+    Drive(10, 0.3f);  // 3 m
+    EXPECT_NEAR(cam->CurrentDistanceAfterMouseMove, 2, 0.25f);
+    Drive(10, 0.4f);  // past 5 m: the automatic view is back
+    EXPECT_LE(cam->CurrentDistanceAfterMouseMove, 0);
+    EXPECT_NEAR(cam->TargetManualRotationAngle, HeadingYaw(), 1e-3f);
+}
+
+TEST_F(CameraRigTest, StandingCarKeepsThePitchTarget) {
+    Spawn();
+    cam->TargetVerticalRotation = 12;
+    Frames(20);
+    EXPECT_FLOAT_EQ(cam->TargetVerticalRotation, 12) << "the target point has not moved far enough";
+    Drive(10, 0.5f);
+    EXPECT_NEAR(cam->TargetVerticalRotation, 0, 0.5f) << "level driving sets a level pitch";
+}
+
+TEST_F(CameraRigTest, FrameWithoutTimeDoesNotMoveTheRig) {
+    Spawn();
+    Drive(10, 0.2f);
+    const Vector3 before = cam->transform().position();
+    car->transform().SetPosition(car->transform().position() + Vector3(0, 0, 3));
+    Frame({}, 0.0f);
+    EXPECT_EQ(cam->transform().position(), before);
+    EXPECT_TRUE(cam->transform().position().IsFinite());
+}
+
+}  // namespace
