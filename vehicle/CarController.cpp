@@ -1,0 +1,92 @@
+// The car's frame: creation order, physics-step order, control source and reset. The engine,
+// gearbox and steering steps are in CarEngine.cpp, CarGearbox.cpp and CarSteering.cpp.
+
+#include "vehicle/CarController.h"
+
+#include "damage/DamageableObject.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Registry.h"
+#include "engine/core/Transform.h"
+#include "game/Extensions.h"
+#include "vehicle/Wheel.h"
+
+namespace tg {
+
+TG_REGISTER_COMPONENT(CarController);
+
+CarController::CarController(const CarController& o)
+    : VehicleController(o),
+      Engine(o.Engine),
+      Gearbox(o.Gearbox),
+      Steer(o.Steer),
+      EngineDamageableObject(o.EngineDamageableObject),
+      SteerWheel(o.SteerWheel),
+      SteerWheelMaxAngle(o.SteerWheelMaxAngle),
+      TrailerConnectorMask(o.TrailerConnectorMask),
+      TrailerConnectorPosition(o.TrailerConnectorPosition) {}
+
+ICarControl* CarController::CarControl() const {
+    if (m_CarControlIsObject && !(m_CarControlLife && m_CarControlLife->alive)) return nullptr;
+    return m_CarControl;
+}
+
+void CarController::SetCarControl(ICarControl* control) {
+    m_CarControl = control;
+    // A source that is a scene component may be destroyed while the car lives on (an AI driver
+    // removed, a player rig replaced); remember its liveness so it then reads absent.
+    if (Object* obj = dynamic_cast<Object*>(control)) {
+        m_CarControlIsObject = true;
+        m_CarControlLife = obj->Life();
+    } else {
+        m_CarControlIsObject = false;
+        m_CarControlLife.reset();
+    }
+}
+
+void CarController::Awake() {
+    VehicleController::Awake();
+    if (!CarControl()) {
+        if (ICarControl* own = GetComponent<ICarControl>()) SetCarControl(own);
+    }
+    SetupGearbox();
+    SetupEngine();
+    SetupSteering();
+}
+
+void CarController::FixedUpdate() {
+    VehicleController::FixedUpdate();
+    FixedUpdateEngine();
+    FixedUpdateTransmition();
+    FixedUpdateBrakes();
+    FixedUpdateSteering();
+    UpdateSteerWheel();
+}
+
+void CarController::ResetVehicle() {
+    VehicleController::ResetVehicle();
+    EngineRPM = MinRPM();
+    SetCurrentGear(0);
+}
+
+void CarController::TryConnectDisconnectTrailer() {
+    // Hitching needs a trailer within reach or one hitched; the trailer component's trigger
+    // volume is what puts one within reach.
+    if (!ConnectedTrailer && !NearestTrailer) return;
+}
+
+void CarController::Reflect(Reflector& r) {
+    VehicleController::Reflect(r);
+    r.Field("Engine", Engine);
+    r.Field("Gearbox", Gearbox);
+    r.Field("Steer", Steer);
+    r.Field("EngineDamageableObject", EngineDamageableObject);
+    r.Field("SteerWheel", SteerWheel);
+    r.Field("SteerWheelMaxAngle", SteerWheelMaxAngle);
+    r.Field("TrailerConnectorMask", TrailerConnectorMask);
+    r.Field("TrailerConnectorPosition", TrailerConnectorPosition);
+    r.Method("NextGear", [this] { NextGear(); });
+    r.Method("PrevGear", [this] { PrevGear(); });
+    r.Method("TryConnectDisconnectTrailer", [this] { TryConnectDisconnectTrailer(); });
+}
+
+} // namespace tg
