@@ -111,11 +111,19 @@ public:
     void Internal_SetStarted() { m_Started = true; }
     bool Internal_Awoken() const { return m_Awoken; }
     void Internal_SetAwoken() { m_Awoken = true; }
+    // OnEnable delivered and OnDisable not yet: the behaviour is in the frame's call lists.
+    bool Internal_Enabled() const { return m_Notified; }
 
 private:
+    friend struct Runtime;
     bool m_Enabled = true;
     bool m_Started = false;
     bool m_Awoken = false;
+    // Frame bookkeeping (never copied by a clone): slots in the update, fixed-update and
+    // late-update lists (−1 when absent), and whether a before-first-frame call is queued.
+    bool m_Notified = false;
+    bool m_StartQueued = false;
+    int32_t m_Slot[3] = {-1, -1, -1};
 };
 
 // Compile-time detection of the callbacks a type overrides: when T does not override Update,

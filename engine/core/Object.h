@@ -27,12 +27,16 @@ public:
     const std::shared_ptr<ObjectLife>& Life() const { return m_Life; }
     // Marks dead at once (used by destruction; the memory goes later).
     void MarkDestroyed() { m_Life->alive = false; }
+    // A destruction is queued for the end of the frame (engine bookkeeping).
+    bool Internal_DestroyQueued() const { return m_DestroyQueued; }
+    void Internal_SetDestroyQueued() { m_DestroyQueued = true; }
 
 protected:
     std::string m_Name;
 
 private:
     std::shared_ptr<ObjectLife> m_Life;
+    bool m_DestroyQueued = false;
 };
 
 // Non-owning reference to an Object (or subclass). Reads as null once the target is destroyed,

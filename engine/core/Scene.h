@@ -18,12 +18,16 @@ public:
     int buildIndex() const { return m_BuildIndex; }  // −1 when not in the build list
     std::vector<GameObject*> GetRootGameObjects() const;
 
-    // Engine bookkeeping: the scene owns its objects.
+    // Engine bookkeeping: the scene owns its objects (every object, flat, in creation order).
     std::vector<std::unique_ptr<GameObject>>& Internal_Objects() { return m_Objects; }
+    // A live scene's objects get lifecycle calls; templates and scenes still loading do not.
+    bool Internal_Live() const { return m_Live; }
+    void Internal_SetLive(bool live) { m_Live = live; }
 
 private:
     std::string m_Name;
     int m_BuildIndex;
+    bool m_Live = false;
     std::vector<std::unique_ptr<GameObject>> m_Objects;
 };
 

@@ -25,6 +25,19 @@ public:
     // Current date and time in UTC: seconds since 1970-01-01 (the headless runner may pin it).
     static int64_t UtcNowSeconds();
     static std::string UtcNowIso8601();
+    // Pins UtcNowSeconds to a fixed value (the headless runner's reproducible runs); a negative
+    // value returns to the system clock.
+    static void SetUtcOverride(int64_t secondsSince1970);
+
+    // Engine bookkeeping, not for game code.
+    static void Internal_Reset();
+    static void Internal_BeginFrame(float realDeltaSeconds);
+    // True while another fixed step is due; advances the step clock and enters the step.
+    static bool Internal_BeginFixedStep();
+    static void Internal_EndFixedStep();
+    // Game seconds as double, for schedules that must not drift over long runs.
+    static double Internal_TimeD();
+    static double Internal_UnscaledTimeD();
 };
 
 } // namespace tg

@@ -76,8 +76,12 @@ public:
 
     void Reflect(Reflector& r) override;
 
+    // Engine bookkeeping: leaves the parent without pose changes or lifecycle calls.
+    void Internal_Detach();
+
 private:
     void MarkDirty();
+    void UpdateWorld() const;
 
     Vector3 m_LocalPosition;
     Quaternion m_LocalRotation;
@@ -85,6 +89,8 @@ private:
     Transform* m_Parent = nullptr;
     std::vector<Transform*> m_Children;
     mutable Matrix4x4 m_World;
+    mutable Quaternion m_WorldRotation;
+    mutable Vector3 m_WorldScale = Vector3::One();
     mutable bool m_WorldDirty = true;
     uint64_t m_WorldVersion = 0;
 

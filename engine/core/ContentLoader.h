@@ -1,0 +1,30 @@
+#pragma once
+// Engine-internal: reading scenes, object templates, settings assets and the build list from
+// the JSON files under the content folder. The format is written down in docs/content.md.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace tg {
+
+class Asset;
+class GameObject;
+class Scene;
+
+namespace content {
+
+// Builds the objects of a scene file into `into` (not live: no calls). On failure returns false
+// and `error` names the file, the JSON path, the object, the field and what was expected.
+bool LoadSceneFile(const std::string& sceneName, Scene& into, std::string& error);
+// The same for text already in memory (`label` stands for the file in messages; fuzzing).
+bool LoadSceneText(const std::string& text, const std::string& label, Scene& into, std::string& error);
+// One template's root object, built into `holder`.
+GameObject* LoadTemplateFile(const std::string& name, Scene& holder, std::string& error);
+std::unique_ptr<Asset> LoadAssetFile(const std::string& name, std::string& error);
+bool LoadBuildList(std::vector<std::string>& scenes, std::string& error);
+// content/scenes/NAME.json (whether or not it exists).
+std::string ScenePath(const std::string& sceneName);
+
+} // namespace content
+} // namespace tg

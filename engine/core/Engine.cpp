@@ -1,0 +1,102 @@
+// The frame, in the order written in docs/architecture.md.
+
+#include "engine/core/Engine.h"
+
+#include <cmath>
+
+#include "engine/core/Asset.h"
+#include "engine/core/Log.h"
+#include "engine/core/Runtime.h"
+#include "engine/core/Time.h"
+#include "engine/math/Curve.h"
+
+namespace tg {
+
+namespace {
+Engine* s_Current = nullptr;
+}
+
+Engine::Engine(Options o) : m_Options(std::move(o)) {
+    if (s_Current) Debug::LogError("A second Engine replaces the running one");
+    s_Current = this;
+    Runtime::Get().UnloadAll();
+    Resources::UnloadAll();
+    Resources::SetContentRoot(m_Options.contentRoot);
+    Random::InitState(m_Options.seed);
+    Time::Internal_Reset();
+    Time::SetTimeScale(1.0f);
+}
+
+Engine::~Engine() {
+    // Every remaining object gets its destroy call while the backends are still installed.
+    Runtime::Get().UnloadAll();
+    Resources::UnloadAll();
+    if (s_Current == this) s_Current = nullptr;
+}
+
+Engine* Engine::Get() { return s_Current; }
+
+void Engine::Frame(float realDeltaSeconds) {
+    Runtime& rt = Runtime::Get();
+    rt.inFrame = true;
+
+    // 1. Clock and input.
+    Time::Internal_BeginFrame(realDeltaSeconds);
+    if (m_Input) m_Input->Poll();
+
+    // 2. Before-first-frame calls.
+    rt.RunStarts();
+
+    // 3. Fixed steps catch up with game time (none while the time scale is 0, since game time
+    //    then stands still). Behaviours created inside a step start before the next one.
+    while (Time::Internal_BeginFixedStep()) {
+        rt.RunPhase(1, [](Behaviour& b) { b.FixedUpdate(); });
+        if (m_Physics) m_Physics->Step(Time::fixedDeltaTime());
+        rt.ResumeList(rt.waitFixed);
+        Time::Internal_EndFixedStep();
+        ++m_FixedSteps;
+        rt.RunStarts();
+    }
+
+    // 4. Frame updates, then continuations waiting for a frame or for seconds, then delayed calls.
+    rt.RunPhase(0, [](Behaviour& b) { b.Update(); });
+    rt.ResumeFrameWaits();
+    rt.RunInvokes();
+
+    // 5. After-frame updates.
+    rt.RunPhase(2, [](Behaviour& b) { b.LateUpdate(); });
+    if (m_Audio) m_Audio->Update();
+
+    // 6. Cameras: notices, culling, drawing.
+    if (m_Presentation) m_Presentation->Present();
+
+    // 7. End of frame: continuations, destructions, a scene change.
+    rt.ResumeList(rt.waitEnd);
+    rt.ProcessDestroys();
+    rt.ProcessLoads();
+    rt.ProcessDestroys();  // destroy calls of an unloaded scene may queue more
+    rt.CompactLists();
+    rt.inFrame = false;
+}
+
+void Engine::Simulate(float seconds, float frameDt) {
+    if (!(frameDt > 0) || !std::isfinite(frameDt) || !(seconds > 0)) return;
+    // Counted in frames, so a time scale of 0 still ends.
+    long frames = static_cast<long>(std::ceil(static_cast<double>(seconds) / frameDt - 1e-6));
+    for (long i = 0; i < frames && !m_QuitRequested; ++i) Frame(frameDt);
+}
+
+void Engine::SetApplicationPaused(bool paused) {
+    if (paused == m_Paused) return;
+    m_Paused = paused;
+    std::vector<Component*> all;
+    GameObject::Internal_AllComponents(all);
+    std::vector<Ref<Behaviour>> targets;
+    for (Component* c : all)
+        if (auto* b = dynamic_cast<Behaviour*>(c))
+            if (b->gameObject().activeInHierarchy()) targets.emplace_back(b);
+    for (auto& r : targets)
+        if (Behaviour* b = r.Get()) b->OnApplicationPause(paused);
+}
+
+} // namespace tg

@@ -1,0 +1,43 @@
+// Component and asset types by name. Filled by static registrars before main, so the maps live
+// in function-local statics (no order-of-initialisation trouble between translation units).
+
+#include "engine/core/Registry.h"
+
+#include <unordered_map>
+
+#include "engine/core/Asset.h"
+
+namespace tg {
+
+namespace {
+std::unordered_map<std::string, ComponentType>& Components() {
+    static std::unordered_map<std::string, ComponentType> m;
+    return m;
+}
+std::unordered_map<std::string, AssetType>& Assets() {
+    static std::unordered_map<std::string, AssetType> m;
+    return m;
+}
+} // namespace
+
+void Registry::AddComponentType(ComponentType t) {
+    std::string name = t.name;
+    Components()[name] = std::move(t);
+}
+
+const ComponentType* Registry::FindComponentType(const std::string& name) {
+    auto it = Components().find(name);
+    return it == Components().end() ? nullptr : &it->second;
+}
+
+void Registry::AddAssetType(AssetType t) {
+    std::string name = t.name;
+    Assets()[name] = std::move(t);
+}
+
+const AssetType* Registry::FindAssetType(const std::string& name) {
+    auto it = Assets().find(name);
+    return it == Assets().end() ? nullptr : &it->second;
+}
+
+} // namespace tg
