@@ -1,0 +1,299 @@
+#include "game/GameController.h"
+
+#include <algorithm>
+#include <sstream>
+
+#include "control/MobileUI.h"
+#include "engine/audio/AudioListener.h"
+#include "engine/core/Log.h"
+#include "engine/core/Registry.h"
+#include "engine/core/Transform.h"
+#include "engine/core/Prefs.h"
+#include "engine/core/Scene.h"
+#include "engine/core/Time.h"
+#include "engine/input/Input.h"
+#include "engine/math/Mathf.h"
+#include "engine/platform/Application.h"
+#include "engine/ui/Text.h"
+#include "game/Extensions.h"
+#include "game/InitializePlayer.h"
+#include "game/Settings.h"
+#include "vehicle/CarController.h"
+#include "vehicle/VehicleController.h"
+
+namespace tg {
+
+namespace {
+
+// Only the first eight cars of a scene take part in the choice by saved index: the showroom
+// offers eight cars.
+constexpr int kSelectableCars = 8;
+
+ICarControl* s_PlayerControlOverride = nullptr;
+
+template <class T>
+int IndexOf(const std::vector<Ref<T>>& list, const T* item) {
+    for (size_t i = 0; i < list.size(); ++i)
+        if (list[i].Get() == item) return static_cast<int>(i);
+    return -1;
+}
+
+// The vehicle controller on a template's root, when the template is live.
+VehicleController* TemplateVehicle(const Ref<GameObject>& t) {
+    GameObject* go = t.Get();
+    return go ? go->GetComponent<VehicleController>() : nullptr;
+}
+
+bool IsCarTemplate(const Ref<GameObject>& t) {
+    GameObject* go = t.Get();
+    return go && go->GetComponent<CarController>() != nullptr;
+}
+
+} // namespace
+
+bool GameController::IsMobilePlatform() { return Application::isMobilePlatform(); }
+
+void GameController::SetPlayerControlOverride(ICarControl* control) { s_PlayerControlOverride = control; }
+ICarControl* GameController::PlayerControlOverride() { return s_PlayerControlOverride; }
+
+void GameController::Start() {
+    // 1. The label shows only while the time scale differs from 1.
+    if (Text* label = TimeScaleText.Get()) label->gameObject().SetActive(false);
+
+    // 2. On a phone the panel's next-car and restart buttons act through this controller.
+    if (IsMobilePlatform()) {
+        if (MobileUI* ui = MobileUI::Instance()) {
+            if (Button* next = ui->SelectNextCarButton.Get()) next->AddListener(this, [this] { SetNextCar(); });
+            if (Button* restart = ui->RestartSceneButton.Get()) restart->AddListener(this, [this] { ReloadScene(); });
+            m_MobileButtonsWired = true;
+        }
+    }
+
+    // 3. Start positions: the designer's list, else every object tagged "Respawn".
+    if (StartPositions.empty())
+        for (GameObject* go : GameObject::FindGameObjectsWithTag("Respawn"))
+            StartPositions.push_back(Ref<Transform>(&go->transform()));
+
+    // 4, 5. Every vehicle of the scene; every car joins the designer's pre-filled list once.
+    std::erase_if(AllCars, [](const Ref<CarController>& c) { return !c; });
+    AllVehicles.clear();
+    for (VehicleController* v : GameObject::FindObjectsOfType<VehicleController>())
+        AllVehicles.push_back(Ref<VehicleController>(v));
+    for (CarController* c : GameObject::FindObjectsOfType<CarController>())
+        if (IndexOf(AllCars, c) < 0) AllCars.push_back(Ref<CarController>(c));
+
+    // 6. The player's car.
+    GameSettings* game = B::GameSettings();
+    if (!AllCars.empty()) {
+        int saved = Prefs::GetInt("Current_Car", 0);
+        int selectable = std::min<int>(kSelectableCars, static_cast<int>(AllCars.size()));
+        if (saved < 0 || saved >= selectable) {
+            // A saved index from a longer car list than this scene holds: drive the first car
+            // rather than leave the player without one.
+            Debug::Log("Saved car index {0} is not among the {1} cars of this scene; car 0 is used", saved,
+                       selectable);
+            saved = 0;
+        }
+        for (int i = 0; i < selectable; ++i) {
+            if (i == saved) PlayerCar1 = AllCars[static_cast<size_t>(i)];
+            else if (CarController* c = AllCars[static_cast<size_t>(i)].Get()) c->gameObject().SetActive(false);
+        }
+    } else {
+        const Ref<GameObject>* carTemplate = nullptr;
+        if (game)
+            for (const Ref<GameObject>& t : game->AvailableVehicles)
+                if (IsCarTemplate(t)) { carTemplate = &t; break; }
+        if (!carTemplate) {
+            Debug::LogError("GameController: the scene has no car and Settings lists no car in AvailableVehicles; "
+                            "no player car");
+        } else {
+            GameObject* go = nullptr;
+            if (!StartPositions.empty() && StartPositions[0])
+                go = Instantiate(*carTemplate->Get(), StartPositions[0]->position(), StartPositions[0]->rotation());
+            else
+                go = Instantiate(*carTemplate->Get());
+            if (CarController* car = go ? go->GetComponent<CarController>() : nullptr) {
+                PlayerCar1 = Ref<CarController>(car);
+                AllVehicles.push_back(Ref<VehicleController>(car));
+                AllCars.push_back(Ref<CarController>(car));
+            }
+        }
+    }
+
+    // 7. The template each vehicle is rebuilt from: the available vehicle of the same name, else
+    // a copy of the scene's first vehicle.
+    VehiclePrefabs.clear();
+    for (const Ref<VehicleController>& v : AllVehicles) {
+        Ref<GameObject> prefab;
+        if (game && v)
+            for (const Ref<GameObject>& t : game->AvailableVehicles)
+                if (VehicleController* tv = TemplateVehicle(t); tv && tv->VehicleName == v->VehicleName) {
+                    prefab = t;
+                    break;
+                }
+        if (!prefab && AllVehicles[0]) prefab = Ref<GameObject>(&AllVehicles[0]->gameObject());
+        VehiclePrefabs.push_back(prefab);
+    }
+
+    // 8, 9.
+    UpdateSelectedCars();
+    Application::SetSleepTimeout(Application::kNeverSleep);
+}
+
+InitializePlayer* GameController::UpdateSelectedCar(InitializePlayer* player, CarController* car) {
+    ResourcesSettings* res = B::ResourcesSettings();
+    const Ref<GameObject>* rigTemplate = nullptr;
+    if (res) rigTemplate = IsMobilePlatform() ? &res->PlayerControllerPrefab_ForMobile : &res->PlayerControllerPrefab;
+
+    auto instantiateRig = [&]() -> InitializePlayer* {
+        if (!rigTemplate || !*rigTemplate) {
+            Debug::LogError("GameController: Settings names no player rig template for this platform");
+            return nullptr;
+        }
+        GameObject* go = Instantiate(*rigTemplate->Get());
+        InitializePlayer* rig = go ? go->GetComponent<InitializePlayer>() : nullptr;
+        if (!rig) Debug::LogError("GameController: the player rig template has no PlayerController on its root");
+        return rig;
+    };
+
+    if (player && player->Car() != car) {
+        Destroy(&player->gameObject());
+        player = instantiateRig();
+    } else if (!player) {
+        player = instantiateRig();
+    }
+    if (!player) return nullptr;
+
+    if (player->Initialize(car)) {
+        const std::string& name = player->Vehicle()->gameObject().Name();
+        player->gameObject().SetName("PlayerController_" + name);
+        Debug::Log("Player for {0} is initialized", name);
+    }
+    if (car) {
+        // The run's control source (a script, or all-zero in the headless runner) replaces the
+        // rig's input on the player's car.
+        if (s_PlayerControlOverride) car->SetCarControl(s_PlayerControlOverride);
+        AudioListener* listener = car->GetComponent<AudioListener>();
+        if (!listener) listener = car->gameObject().AddComponent<AudioListener>();
+        listener->SetEnabled(true);
+    }
+    return player;
+}
+
+void GameController::UpdateSelectedCars() {
+    Player1 = Ref<InitializePlayer>(UpdateSelectedCar(Player1.Get(), PlayerCar1.Get()));
+}
+
+void GameController::TryResetCar() {
+    Vector3 position;
+    Quaternion rotation = Quaternion::Identity();
+    if (!StartPositions.empty() && StartPositions[0]) {
+        position = StartPositions[0]->position();
+        rotation = StartPositions[0]->rotation();
+    }
+
+    const GameObject* source = nullptr;
+    CarController* old = PlayerCar1.Get();
+    int vehicleIndex = old ? IndexOf(AllVehicles, static_cast<VehicleController*>(old)) : -1;
+    if (old) {
+        position = old->transform().position();
+        rotation = old->transform().rotation();
+    }
+    if (vehicleIndex >= 0 && static_cast<size_t>(vehicleIndex) < VehiclePrefabs.size())
+        source = VehiclePrefabs[static_cast<size_t>(vehicleIndex)].Get();
+    if (!source) {
+        // No car yet, or a car the lists do not hold (an earlier rebuild of a spawned car): the
+        // first car template serves.
+        for (const Ref<GameObject>& t : VehiclePrefabs)
+            if (IsCarTemplate(t)) { source = t.Get(); break; }
+    }
+    if (!source) {
+        Debug::LogError("GameController: no template to rebuild the player's car from");
+        return;
+    }
+
+    GameObject* go = Instantiate(*source, position + Vector3::Up() * 2.0f, rotation);
+    CarController* car = go ? go->GetComponent<CarController>() : nullptr;
+    if (!car) {
+        Debug::LogError("GameController: the template {0} holds no CarController", source->Name());
+        if (go) Destroy(go);
+        return;
+    }
+    if (old) {
+        GameObject* oldObject = &old->gameObject();
+        if (vehicleIndex >= 0) AllVehicles[static_cast<size_t>(vehicleIndex)] = Ref<VehicleController>(car);
+        if (int carIndex = IndexOf(AllCars, old); carIndex >= 0) AllCars[static_cast<size_t>(carIndex)] = Ref<CarController>(car);
+        // A vehicle rebuilt from a copy of a scene car must not lose its template when that car
+        // goes: the new car, a copy of it, takes its place as the template.
+        for (Ref<GameObject>& t : VehiclePrefabs)
+            if (t.Get() == oldObject) t = Ref<GameObject>(go);
+        Destroy(oldObject);
+    }
+    PlayerCar1 = Ref<CarController>(car);
+    UpdateSelectedCars();
+}
+
+void GameController::SetNextCar() {
+    if (AllCars.empty()) return;
+    CarController* current = PlayerCar1.Get();
+    if (current)
+        if (AudioListener* l = current->GetComponent<AudioListener>()) l->SetEnabled(false);
+    int count = static_cast<int>(AllCars.size());
+    int n = current ? IndexOf(AllCars, current) + 1 : 1;
+    n = MathExtentions::Repeat(n, 0, count - 1);
+    // A car destroyed during play is passed over (at most one full round).
+    for (int tries = 0; tries < count && !AllCars[static_cast<size_t>(n)]; ++tries)
+        n = MathExtentions::Repeat(n + 1, 0, count - 1);
+    PlayerCar1 = AllCars[static_cast<size_t>(n)];
+    UpdateSelectedCars();
+}
+
+void GameController::ChangeTimeScale(float delta) {
+    float scale = Mathf::Clamp(Time::timeScale() + delta, 0.1f, 2.0f);
+    Time::SetTimeScale(scale);
+    if (Text* label = TimeScaleText.Get()) {
+        label->gameObject().SetActive(!Mathf::Approximately(scale, 1.0f));
+        // Six significant digits: 1 + 0.1 + 0.1 + 0.1 reads "1.3", not "1.3000001".
+        std::ostringstream s;
+        s << scale;
+        label->SetText("Time scale: " + s.str());
+    }
+}
+
+void GameController::ReloadScene() {
+    Scene* scene = SceneManager::GetActiveScene();
+    if (!scene) return;
+    // Sample scenes outside the build list reload by name.
+    if (scene->buildIndex() >= 0) SceneManager::LoadScene(scene->buildIndex());
+    else SceneManager::LoadScene(scene->name());
+}
+
+void GameController::Update() {
+    if (Input::GetKeyDown(KeyCode::F2)) TryResetCar();
+    if (Input::GetKeyDown(KeyCode::F3)) ReloadScene();
+    if (Input::GetKeyDown(KeyCode::N)) SetNextCar();
+    if (Input::GetKeyDown(KeyCode::KeypadPlus)) ChangeTimeScale(0.1f);
+    if (Input::GetKeyDown(KeyCode::KeypadMinus)) ChangeTimeScale(-0.1f);
+}
+
+void GameController::OnDestroy() {
+    if (!m_MobileButtonsWired) return;
+    if (MobileUI* ui = MobileUI::Instance()) {
+        if (Button* next = ui->SelectNextCarButton.Get()) next->RemoveListener(this);
+        if (Button* restart = ui->RestartSceneButton.Get()) restart->RemoveListener(this);
+    }
+}
+
+void GameController::Reflect(Reflector& r) {
+    Singleton<GameController>::Reflect(r);
+    r.Field("TimeScaleText", TimeScaleText);
+    r.Field("StartPositions", StartPositions);
+    r.Field("AllCars", AllCars);
+    r.Method("TryResetCar", [this] { TryResetCar(); });
+    r.Method("SetNextCar", [this] { SetNextCar(); });
+    r.Method("UpdateSelectedCars", [this] { UpdateSelectedCars(); });
+}
+
+TG_REGISTER_COMPONENT(GameController);
+
+} // namespace tg

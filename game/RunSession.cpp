@@ -1,0 +1,172 @@
+#include "game/RunSession.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "engine/core/Coroutine.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/core/Registry.h"
+#include "engine/core/RunReport.h"
+#include "engine/core/Time.h"
+#include "game/GameController.h"
+#include "vehicle/CarController.h"
+
+namespace tg {
+
+namespace {
+
+Ref<RunSession> s_Session;
+// The section as of the last step, for a summary written after the session object has gone.
+std::string s_LastReport;
+bool s_SectionAdded = false;
+
+std::string JsonString(const std::string& s) {
+    std::string out = "\"";
+    for (unsigned char c : s) {
+        switch (c) {
+            case '"': out += "\\\""; break;
+            case '\\': out += "\\\\"; break;
+            case '\n': out += "\\n"; break;
+            case '\r': out += "\\r"; break;
+            case '\t': out += "\\t"; break;
+            default:
+                if (c < 0x20) {
+                    char buf[8];
+                    std::snprintf(buf, sizeof buf, "\\u%04x", c);
+                    out += buf;
+                } else {
+                    out += static_cast<char>(c);
+                }
+        }
+    }
+    return out + "\"";
+}
+
+std::string JsonNumber(float v, int decimals) {
+    if (!std::isfinite(v)) return "null";
+    char buf[48];
+    std::snprintf(buf, sizeof buf, "%.*f", decimals, static_cast<double>(v));
+    return buf;
+}
+
+std::string NoCarReport() { return "{\"vehicle\": null, \"distance_m\": 0, \"top_speed_kmh\": 0, \"gear\": 0}"; }
+
+Coroutine EveryPhysicsStep(std::function<void()> fn) {
+    while (true) {
+        co_await WaitForFixedUpdate();
+        fn();
+    }
+}
+
+} // namespace
+
+bool RunSession::Begin(const RunOptions& options, std::string& error) {
+    std::unique_ptr<ScriptedControl> script;
+    if (!options.controlFile.empty()) {
+        ControlScript parsed;
+        if (!ControlScript::Load(options.controlFile, parsed, error)) return false;
+        script = std::make_unique<ScriptedControl>(std::move(parsed));
+        script->SetClock([] { return Time::time(); });
+    }
+    Telemetry telemetry;
+    if (!options.telemetryFile.empty() && !telemetry.Open(options.telemetryFile, error)) return false;
+
+    if (RunSession* old = s_Session.Get()) {
+        old->m_Telemetry.Close();
+        DestroyImmediate(&old->gameObject());
+    }
+    GameObject* go = GameObject::Create("RunSession");
+    DontDestroyOnLoad(go);
+    RunSession* session = go->AddComponent<RunSession>();
+    session->m_Script = std::move(script);
+    session->m_Telemetry = std::move(telemetry);
+    session->m_Control = session->m_Script ? static_cast<ICarControl*>(session->m_Script.get())
+                         : options.zeroControlWithoutScript ? &session->m_Zero
+                                                            : nullptr;
+    GameController::SetPlayerControlOverride(session->m_Control);
+    s_Session = Ref<RunSession>(session);
+    s_LastReport = NoCarReport();
+    if (!s_SectionAdded) {
+        s_SectionAdded = true;
+        RunReport::AddSection("player", [] {
+            if (RunSession* s = s_Session.Get()) return s->ReportJson();
+            return s_LastReport;
+        });
+    }
+    return true;
+}
+
+void RunSession::End() {
+    if (RunSession* s = s_Session.Get()) {
+        s_LastReport = s->ReportJson();
+        s->m_Telemetry.Close();
+    }
+}
+
+RunSession* RunSession::Current() { return s_Session.Get(); }
+
+CarController* RunSession::PlayerCar() {
+    if (GameController* gc = GameController::Instance())
+        if (CarController* car = gc->PlayerCar1.Get())
+            if (car->gameObject().activeInHierarchy()) return car;
+    for (GameObject* go : GameObject::FindGameObjectsWithTag("Player"))
+        if (CarController* car = go->GetComponent<CarController>()) return car;
+    return nullptr;
+}
+
+std::string RunSession::ReportJson() const {
+    if (!m_HadCar) return NoCarReport();
+    return "{\"vehicle\": " + JsonString(m_LastVehicle) + ", \"distance_m\": " + JsonNumber(m_Distance, 2) +
+           ", \"top_speed_kmh\": " + JsonNumber(m_TopSpeed * 3.6f, 2) + ", \"gear\": " + std::to_string(m_LastGear) +
+           "}";
+}
+
+void RunSession::Start() { StartCoroutine(EveryPhysicsStep([this] { AfterPhysicsStep(); })); }
+
+void RunSession::FixedUpdate() {
+    CarController* car = PlayerCar();
+    if (!car) {
+        if (!m_LoggedNoCar) Debug::LogError("RunSession: the scene has no player car to drive or record");
+        m_LoggedNoCar = true;
+        if (m_Script) m_Script->TakeCommands();  // commands due without a car are dropped
+        return;
+    }
+    // Rebinding a rig (a car switch, a rebuild) hands the car to the rig's input: take it back.
+    if (m_Control && car->CarControl() != m_Control) car->SetCarControl(m_Control);
+    if (!m_Script) return;
+    for (ControlCommand c : m_Script->TakeCommands()) {
+        switch (c) {
+            case ControlCommand::NextGear: car->NextGear(); break;
+            case ControlCommand::PrevGear: car->PrevGear(); break;
+            case ControlCommand::ResetCar: car->ResetVehicle(); break;
+        }
+    }
+}
+
+void RunSession::AfterPhysicsStep() {
+    CarController* car = PlayerCar();
+    if (!car) return;
+    float speed = car->CurrentSpeed();
+    if (std::isfinite(speed)) {
+        m_Distance += speed * Time::fixedDeltaTime();
+        m_TopSpeed = std::max(m_TopSpeed, speed);
+    }
+    m_LastVehicle = car->VehicleName;
+    m_LastGear = car->CurrentGear();
+    m_HadCar = true;
+    m_Telemetry.Write(Time::fixedTime(), *car);
+}
+
+void RunSession::OnDestroy() {
+    s_LastReport = ReportJson();
+    m_Telemetry.Close();
+    if (GameController::PlayerControlOverride() == m_Control) GameController::SetPlayerControlOverride(nullptr);
+    // No car keeps reading a control source that is going away.
+    if (CarController* car = PlayerCar())
+        if (m_Control && car->CarControl() == m_Control) car->SetCarControl(nullptr);
+}
+
+
+} // namespace tg
