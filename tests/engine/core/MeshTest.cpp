@@ -1,0 +1,102 @@
+// Mesh bounds, normals (winding and area weighting) and the validity test colliders rely on.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+
+#include "engine/core/Mesh.h"
+#include "engine/math/Near.h"
+#include "engine/math/Rows.h"
+
+namespace tg {
+namespace {
+
+// A unit square in the ground plane, wound clockwise seen from above, so it faces up.
+Mesh GroundSquare() {
+    Mesh m;
+    m.vertices = {{0, 0, 0}, {0, 0, 1}, {1, 0, 1}, {1, 0, 0}};
+    m.triangles() = {0, 1, 2, 0, 2, 3};
+    return m;
+}
+
+TEST(Mesh, BoundsEncloseTheFiniteVertices) {
+    Mesh m;
+    m.vertices = {{-1, 0, 2}, {3, 4, -2}, {std::nanf(""), 100, 0}, {0, 1, 0}};
+    m.RecalculateBounds();
+    EXPECT_TRUE(Near(m.bounds().Min(), {-1, 0, -2}));
+    EXPECT_TRUE(Near(m.bounds().Max(), {3, 4, 2}));
+    Mesh empty;
+    empty.RecalculateBounds();
+    EXPECT_TRUE(Near(empty.bounds().Size(), Vector3::Zero(), 0));
+}
+
+TEST(Mesh, NormalsFollowTheWindingAndWeighByArea) {
+    Mesh square = GroundSquare();
+    uint64_t before = square.version();
+    square.RecalculateNormals();
+    ASSERT_EQ(square.normals.size(), 4u);
+    for (const Vector3& n : square.normals) EXPECT_TRUE(Near(n, Vector3::Up())) << n;
+    EXPECT_GT(square.version(), before);  // renderers pick up the new normals
+
+    // A floor triangle (area 2) meets a wall of two triangles facing −x (area 1 each) along an
+    // edge: the shared vertices lean towards the larger face.
+    Mesh corner;
+    corner.vertices = {{0, 0, 0}, {0, 0, 2}, {2, 0, 0}, {0, 1, 0}, {0, 1, 2}};
+    corner.triangles() = {0, 1, 2, /* wall, seen from −x clockwise */ 0, 1, 3, 3, 1, 4};
+    corner.RecalculateNormals();
+    EXPECT_TRUE(Near(corner.normals[2], Vector3::Up()));
+    EXPECT_TRUE(Near(corner.normals[4], Vector3::Left()));
+    // Vertex 0: the floor's 4·up (twice its area) plus one wall triangle's 2·left.
+    EXPECT_TRUE(Near(corner.normals[0], Vector3(-2, 4, 0).Normalized())) << corner.normals[0];
+}
+
+TEST(Mesh, NormalsSurviveBrokenTriangles) {
+    Mesh m = GroundSquare();
+    m.vertices.push_back({5, 5, 5});  // used by nothing
+    m.triangles().insert(m.triangles().end(), {0, 1, 99});
+    m.RecalculateNormals();
+    ASSERT_EQ(m.normals.size(), 5u);
+    EXPECT_TRUE(Near(m.normals[1], Vector3::Up()));
+    EXPECT_TRUE(Near(m.normals[4], Vector3::Up()));  // a harmless default, never zero or NaN
+}
+
+struct Validity {
+    const char* name;
+    std::function<void(Mesh&)> change;
+    bool valid;
+};
+
+const Validity kValidity[] = {
+    {"a plain square", [](Mesh&) {}, true},
+    {"no triangles", [](Mesh& m) { m.triangles().clear(); }, false},
+    {"an index past the vertices", [](Mesh& m) { m.triangles()[4] = 4; }, false},
+    {"a NaN vertex", [](Mesh& m) { m.vertices[3].y = std::nanf(""); }, false},
+    {"an infinite vertex", [](Mesh& m) { m.vertices[0].x = INFINITY; }, false},
+    {"all vertices in one place",
+     [](Mesh& m) {
+         for (Vector3& v : m.vertices) v = {1, 1, 1};
+     },
+     false},
+    {"an index list cut short", [](Mesh& m) { m.triangles().pop_back(); }, false},
+    {"triangles only in a second sub-mesh",
+     [](Mesh& m) {
+         m.subMeshes.push_back(m.triangles());
+         m.triangles().clear();
+     },
+     true},
+    {"a bad index in a second sub-mesh", [](Mesh& m) { m.subMeshes.push_back({0, 1, 7}); }, false},
+};
+
+class MeshValidity : public ::testing::TestWithParam<Validity> {};
+
+TEST_P(MeshValidity, Judged) {
+    Mesh m = GroundSquare();
+    GetParam().change(m);
+    EXPECT_EQ(m.IsValid(), GetParam().valid) << GetParam().name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Mesh, MeshValidity, ::testing::ValuesIn(kValidity), RowName());
+
+} // namespace
+} // namespace tg
