@@ -1,6 +1,7 @@
 #include "control/CameraController.h"
 
 #include <cmath>
+#include <cstdio>
 #include <string>
 
 #include "control/MobileUI.h"
@@ -9,6 +10,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Prefs.h"
 #include "engine/core/Registry.h"
+#include "engine/core/RunReport.h"
 #include "engine/core/Time.h"
 #include "engine/math/Curve.h"
 #include "engine/math/Mathf.h"
@@ -213,6 +215,51 @@ Coroutine CameraController::DoStart() {
     if (saved < 0 || saved >= static_cast<int>(CameraPresets.size())) saved = 0;
     ActivePresetIndex = saved;
     UpdateActiveCamera(true);
+
+    Ref<CameraController> self(this);
+    RunReport::AddSection("camera", [self] { return self ? self->ReportJson() : std::string("null"); });
+}
+
+namespace {
+std::string Num(float v) {
+    if (!std::isfinite(v)) return "null";
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.3f", static_cast<double>(v));
+    return buf;
+}
+}  // namespace
+
+bool CameraController::VehicleScreenBox(Vector2& min, Vector2& max) const {
+    const VehicleController* v = Vehicle();
+    const Camera* cam = MainCamera.Get();
+    if (!v || !cam) return false;
+    const tg::Bounds b = v->Bounds();
+    bool any = false;
+    for (int i = 0; i < 8; ++i) {
+        const Vector3 local = b.center + Vector3((i & 1) ? b.extents.x : -b.extents.x,
+                                                 (i & 2) ? b.extents.y : -b.extents.y,
+                                                 (i & 4) ? b.extents.z : -b.extents.z);
+        const Vector3 s = cam->WorldToScreenPoint(v->transform().TransformPoint(local));
+        if (s.z <= 0) continue;  // behind the camera
+        const Vector2 p(s.x, s.y);
+        if (!any) min = max = p;
+        min = Vector2(Mathf::Min(min.x, p.x), Mathf::Min(min.y, p.y));
+        max = Vector2(Mathf::Max(max.x, p.x), Mathf::Max(max.y, p.y));
+        any = true;
+    }
+    return any;
+}
+
+std::string CameraController::ReportJson() const {
+    const CameraPreset* preset = ActivePreset();
+    std::string out = "{\"preset\": \"" + (preset ? preset->PresetName : std::string()) + "\"";
+    out += ", \"presetIndex\": " + std::to_string(ActivePresetIndex);
+    if (const Camera* cam = MainCamera.Get()) out += ", \"fieldOfView\": " + Num(cam->fieldOfView);
+    Vector2 mn, mx;
+    if (VehicleScreenBox(mn, mx))
+        out += ", \"vehicleScreenBox\": [" + Num(mn.x) + ", " + Num(mn.y) + ", " + Num(mx.x) + ", " + Num(mx.y) + "]";
+    out += "}";
+    return out;
 }
 
 void CameraController::OnDestroy() {

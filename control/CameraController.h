@@ -83,6 +83,11 @@ public:
     bool SoftMoveRunning() const { return m_SoftMoveHandle != 0; }
     // Size the presets frame: the car plus a hitched trailer, 0 for a vehicle that is not a car.
     float TargetSize() const;
+    // Screen box (px from the bottom left) of the bound vehicle's bounds as the camera sees them;
+    // false without a vehicle or camera, or when the vehicle is wholly behind the camera.
+    bool VehicleScreenBox(Vector2& min, Vector2& max) const;
+    // The "camera" section of the run's summary line: preset, field of view, vehicle on screen.
+    std::string ReportJson() const;
     // Key under which the chosen preset is saved ("CameraIndex0").
     std::string CameraIndexKey() const;
 

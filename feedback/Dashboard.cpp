@@ -6,6 +6,7 @@
 #include "damage/DamageableObject.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Registry.h"
+#include "engine/core/RunReport.h"
 #include "engine/core/Time.h"
 #include "engine/math/Mathf.h"
 #include "engine/ui/Image.h"
@@ -103,6 +104,9 @@ bool CarStateUI::Initialize(VehicleController* vehicle) {
         if (car && car->EngineDamageableObject) SubscribeHealth(car->EngineDamageableObject.Get(), engineImg);
         else engineImg->gameObject().SetActive(false);
     }
+
+    Ref<CarStateUI> self(this);
+    RunReport::AddSection("dashboard", [self] { return self ? self->ReportJson() : std::string("null"); });
     return IsInitialized();
 }
 
@@ -130,6 +134,32 @@ void CarStateUI::OnChangeHealthPart(DamageableObject* part, Image* image) {
 }
 
 void CarStateUI::OnDestroy() { UnsubscribeAll(); }
+
+namespace {
+std::string Quoted(const std::string& s) {
+    std::string out = "\"";
+    for (char c : s) {
+        if (c == '"' || c == '\\') out += '\\';
+        if (static_cast<unsigned char>(c) >= 0x20) out += c;
+    }
+    return out + "\"";
+}
+}  // namespace
+
+std::string CarStateUI::ReportJson() const {
+    static const char* kBands[] = {"Low", "Medium", "High"};
+    const Text* speed = CurrentSpeedText.Get();
+    const Text* gear = CurrentGearText.Get();
+    const Text* units = MeasurementUnits.Get();
+    std::string out = "{\"shown\": ";
+    out += gameObject().activeInHierarchy() ? "true" : "false";
+    out += ", \"speed\": " + Quoted(speed ? speed->text : "");
+    out += ", \"units\": " + Quoted(units ? units->text : "");
+    out += ", \"gear\": " + Quoted(gear ? gear->text : "");
+    out += ", \"rpmBand\": " + Quoted(kBands[static_cast<int>(CurrentRpmState)]);
+    out += ", \"wheelIcons\": " + std::to_string(WheelImages.size()) + "}";
+    return out;
+}
 
 // ---- every frame -----------------------------------------------------------------------------
 

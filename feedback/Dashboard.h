@@ -91,6 +91,8 @@ public:
     Coroutine DoSetColor(Color target);
     PartHealthColors HealthColors() const;
     bool ColorChangeRunning() const { return m_ColorHandle != 0; }
+    // The "dashboard" section of the run's summary line: what the readouts show.
+    std::string ReportJson() const;
 
     void Awake() override;
     void Update() override;
