@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-namespace tg {
+#include "engine/core/GameObject.h"
 
-class GameObject;
+namespace tg {
 
 class Scene {
 public:

@@ -1,0 +1,261 @@
+// The command line and the run shared by tengates and tengates-sim.
+
+#include "app/AppCommon.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <ostream>
+#include <sstream>
+#include <vector>
+
+#include "engine/core/Asset.h"
+#include "engine/core/Log.h"
+#include "engine/core/Prefs.h"
+#include "engine/core/RunReport.h"
+#include "engine/core/Scene.h"
+#include "engine/core/Time.h"
+#include "engine/physics/Physics.h"
+#include "engine/platform/Application.h"
+
+namespace tg::app {
+
+namespace {
+
+std::vector<AppHook>& Hooks() {
+    static std::vector<AppHook> h;
+    return h;
+}
+
+bool ParseFloat(const std::string& s, float& out) {
+    if (s.empty()) return false;
+    char* end = nullptr;
+    errno = 0;
+    double d = std::strtod(s.c_str(), &end);
+    if (errno != 0 || !end || *end != '\0' || !std::isfinite(d) || !std::isfinite(static_cast<float>(d))) return false;
+    out = static_cast<float>(d);
+    return true;
+}
+
+bool ParseUnsigned(const std::string& s, uint64_t& out) {
+    if (s.empty() || s[0] == '-' || s[0] == '+') return false;
+    char* end = nullptr;
+    errno = 0;
+    unsigned long long v = std::strtoull(s.c_str(), &end, 10);
+    if (errno != 0 || !end || *end != '\0') return false;
+    out = v;
+    return true;
+}
+
+bool AllDigits(const std::string& s) {
+    if (s.empty() || s.size() > 9) return false;
+    for (char c : s)
+        if (c < '0' || c > '9') return false;
+    return true;
+}
+
+std::string ProgramName(Program p) { return p == Program::Sim ? "tengates-sim" : "tengates"; }
+
+} // namespace
+
+std::string Usage(Program p) {
+    std::string u = "usage: " + ProgramName(p) +
+                    (p == Program::Sim ? " --scene NAME|INDEX" : " [--scene NAME|INDEX]") +
+                    " [--seconds S] [--seed N] [--frame-dt DT] [--quiet]\n"
+                    "       [--control FILE] [--telemetry FILE.csv] [--mobile] [--offline|--online]\n"
+                    "       [--data-dir DIR] [--content DIR]";
+    if (p == Program::Window) u += "\n       [--resolution WxH] [--fullscreen] [--screenshot-at SECONDS FILE.png] [--debug-view]";
+    return u + "\n";
+}
+
+int ParseCommandLine(int argc, char** argv, Program program, AppOptions& o, std::ostream& err) {
+    const std::string prog = ProgramName(program);
+    if (program == Program::Window) {
+        o.seconds = -1;
+        o.scene = "0";
+    }
+    std::vector<std::string> args(argv + 1, argv + argc);
+    auto fail = [&](const std::string& msg) {
+        err << prog << ": " << msg << "\n" << Usage(program);
+        return kExitBadInput;
+    };
+    bool online = false, offline = false;
+    for (size_t i = 0; i < args.size(); ++i) {
+        std::string a = args[i];
+        std::string inlineValue;
+        bool hasInline = false;
+        if (a.rfind("--", 0) == 0) {
+            size_t eq = a.find('=');
+            if (eq != std::string::npos) {
+                inlineValue = a.substr(eq + 1);
+                a = a.substr(0, eq);
+                hasInline = true;
+            }
+        }
+        auto value = [&](std::string& v) {
+            if (hasInline) { v = inlineValue; return true; }
+            if (i + 1 >= args.size()) return false;
+            v = args[++i];
+            return true;
+        };
+        std::string v;
+        if (a == "--help" || a == "-h") {
+            err << Usage(program);
+            return kExitOk;
+        } else if (a == "--scene") {
+            if (!value(v) || v.empty()) return fail("--scene expects a scene name or build index");
+            o.scene = v;
+            o.sceneGiven = true;
+        } else if (a == "--seconds") {
+            if (!value(v) || !ParseFloat(v, o.seconds) || o.seconds <= 0)
+                return fail("--seconds expects a positive number of seconds, got \"" + v + "\"");
+            o.secondsGiven = true;
+        } else if (a == "--seed") {
+            if (!value(v) || !ParseUnsigned(v, o.seed)) return fail("--seed expects a whole number 0 or above, got \"" + v + "\"");
+        } else if (a == "--frame-dt") {
+            if (!value(v) || !ParseFloat(v, o.frameDt) || o.frameDt <= 0 || o.frameDt > 1)
+                return fail("--frame-dt expects seconds per frame above 0 and at most 1, got \"" + v + "\"");
+        } else if (a == "--quiet") {
+            o.quiet = true;
+        } else if (a == "--control") {
+            if (!value(v) || v.empty()) return fail("--control expects a control script file");
+            std::ifstream f(v);
+            if (!f) return fail("--control file \"" + v + "\" cannot be read");
+            o.controlFile = v;
+        } else if (a == "--telemetry") {
+            if (!value(v) || v.empty()) return fail("--telemetry expects a CSV file to write");
+            std::filesystem::path p(v);
+            std::error_code ec;
+            if (p.has_parent_path() && !std::filesystem::is_directory(p.parent_path(), ec))
+                return fail("--telemetry folder \"" + p.parent_path().string() + "\" does not exist");
+            o.telemetryFile = v;
+        } else if (a == "--mobile") {
+            o.mobile = true;
+        } else if (a == "--offline") {
+            offline = true;
+            o.network = Network::Offline;
+        } else if (a == "--online") {
+            online = true;
+            o.network = Network::Online;
+        } else if (a == "--data-dir") {
+            if (!value(v) || v.empty()) return fail("--data-dir expects a folder");
+            o.dataDir = v;
+        } else if (a == "--content") {
+            std::error_code ec;
+            if (!value(v) || !std::filesystem::is_directory(v, ec)) return fail("--content expects an existing folder, got \"" + v + "\"");
+            o.contentRoot = v;
+        } else if (program == Program::Window && a == "--resolution") {
+            int w = 0, h = 0;
+            char x = 0, extra = 0;
+            std::istringstream s(value(v) ? v : "");
+            if (!(s >> w >> x >> h) || x != 'x' || (s >> extra) || w < 64 || h < 64 || w > 16384 || h > 16384)
+                return fail("--resolution expects WIDTHxHEIGHT in pixels (64 … 16384), got \"" + v + "\"");
+            o.width = w;
+            o.height = h;
+        } else if (program == Program::Window && a == "--fullscreen") {
+            o.fullscreen = true;
+        } else if (program == Program::Window && a == "--debug-view") {
+            o.debugView = true;
+        } else if (program == Program::Window && a == "--screenshot-at") {
+            if (!value(v) || !ParseFloat(v, o.screenshotAt) || o.screenshotAt < 0)
+                return fail("--screenshot-at expects seconds (0 or more) and a PNG file, got \"" + v + "\"");
+            if (i + 1 >= args.size()) return fail("--screenshot-at expects a PNG file after the seconds");
+            o.screenshotFile = args[++i];
+            std::string f = o.screenshotFile;
+            if (f.size() < 5 || f.substr(f.size() - 4) != ".png") return fail("--screenshot-at expects a file ending in .png, got \"" + f + "\"");
+        } else {
+            return fail("unknown option \"" + args[i] + "\"");
+        }
+    }
+    if (online && offline) return fail("--offline and --online exclude each other");
+    if (program == Program::Sim && !o.sceneGiven) return fail("--scene is required");
+    return -1;
+}
+
+void AddHook(AppHook hook) { Hooks().push_back(std::move(hook)); }
+
+AppContext::AppContext(const AppOptions& o) : options(o) {
+    Engine::Options eo;
+    eo.contentRoot = o.contentRoot;
+    eo.seed = o.seed;
+    eo.headless = true;
+    eo.mobile = o.mobile;
+    engine = std::make_unique<Engine>(eo);
+    physics = CreatePhysicsWorld();
+    engine->SetPhysics(physics.get());
+
+    Application::SetMobilePlatform(o.mobile);
+    if (o.network == Network::Offline) Application::SetReachabilityOverride(Application::ReachabilityOverride::Offline);
+    if (o.network == Network::Online) Application::SetReachabilityOverride(Application::ReachabilityOverride::Online);
+
+    // The window keeps progress in the user's data folder; a headless run touches a real save
+    // only when asked with --data-dir, so tests and scripted runs never change a player's progress.
+    if (!o.dataDir.empty()) Prefs::OpenDatabase(Prefs::DefaultDatabasePath(o.dataDir));
+    else Prefs::UseMemory();
+}
+
+AppContext::~AppContext() {
+    // The engine's last destroy calls still reach the physics world, so the world goes last.
+    engine.reset();
+    physics.reset();
+}
+
+bool AppContext::LoadStartScene(std::string& error) {
+    std::string name = options.scene;
+    if (AllDigits(name)) {
+        int index = std::atoi(name.c_str());
+        name = SceneManager::SceneNameAt(index);
+        if (name.empty()) {
+            error = "build index " + options.scene + " is not in the build list (" +
+                    std::to_string(SceneManager::sceneCountInBuildSettings()) + " scenes in " +
+                    Resources::ContentRoot() + "/build.json)";
+            return false;
+        }
+    }
+    if (!SceneManager::LoadSceneNow(name, &error)) return false;
+    sceneName = name;
+    startFrame = Time::frameCount();
+    startFixedSteps = engine->fixedStepCount();
+    startTime = Time::Internal_TimeD();
+    return true;
+}
+
+bool AppContext::RunStartHooks(std::string& error) {
+    for (auto& h : Hooks())
+        if (h.start && !h.start(*this, error)) {
+            if (error.empty()) error = h.name + " could not start";
+            return false;
+        }
+    return true;
+}
+
+void AppContext::RunEndHooks() {
+    for (auto& h : Hooks())
+        if (h.end) h.end(*this);
+}
+
+double AppContext::simSeconds() const { return Time::Internal_TimeD() - startTime; }
+
+std::string AppContext::SummaryLine(double wallSeconds) const {
+    auto num = [](double v) {
+        std::ostringstream s;
+        s.precision(6);
+        s << std::fixed << v;
+        return s.str();
+    };
+    std::string quoted = "\"";
+    for (char c : sceneName) {
+        if (c == '"' || c == '\\') quoted += '\\';
+        if (static_cast<unsigned char>(c) >= 0x20) quoted += c;
+    }
+    quoted += "\"";
+    return RunReport::BuildLine({{"scene", quoted},
+                                 {"frames", std::to_string(Time::frameCount() - startFrame)},
+                                 {"fixed_steps", std::to_string(engine->fixedStepCount() - startFixedSteps)},
+                                 {"sim_seconds", num(simSeconds())},
+                                 {"wall_seconds", num(wallSeconds)}});
+}
+
+} // namespace tg::app

@@ -1,0 +1,97 @@
+#pragma once
+// What the two programs share: the command line, building the engine with its backends,
+// loading the start scene, hooks for game features that ride on the run (scripted control,
+// telemetry), and the summary line.
+//
+//   tengates-sim --scene NAME|INDEX [--seconds S] [--seed N] [--frame-dt DT] [--quiet]
+//                [--control FILE] [--telemetry FILE.csv] [--mobile] [--offline|--online]
+//                [--data-dir DIR] [--content DIR]
+//   tengates     the same (scene default 0, runs until the window closes) plus
+//                [--resolution WxH] [--fullscreen] [--screenshot-at SECONDS FILE.png] [--debug-view]
+
+#include <cstdint>
+#include <functional>
+#include <iosfwd>
+#include <memory>
+#include <string>
+
+#include "engine/core/Engine.h"
+
+namespace tg::app {
+
+enum class Program { Sim, Window };
+enum class Network { Default, Offline, Online };
+
+struct AppOptions {
+    std::string scene;              // build-list name, path under content/scenes/, or index
+    bool sceneGiven = false;
+    float seconds = 10.0f;          // s of game time (the window: < 0 runs until closed)
+    bool secondsGiven = false;
+    uint64_t seed = 1;
+    float frameDt = 1.0f / 60.0f;   // s per headless frame
+    bool quiet = false;             // no log echo on stderr
+    std::string controlFile;        // scripted control for the player's car
+    std::string telemetryFile;      // CSV, one row per physics step
+    bool mobile = false;
+    Network network = Network::Default;
+    std::string dataDir;            // saved progress folder (empty: the user's data folder)
+    std::string contentRoot = "content";
+    // The window only.
+    int width = 1280, height = 720;  // px
+    bool fullscreen = false;
+    float screenshotAt = -1;         // s of game time; < 0 none
+    std::string screenshotFile;
+    bool debugView = false;
+};
+
+// Exit codes of both programs.
+constexpr int kExitOk = 0;
+constexpr int kExitFailure = 1;    // the run itself failed (no window, ...)
+constexpr int kExitBadInput = 2;   // bad argument, missing or malformed scene
+
+// Parses argv into `out`. Returns -1 to go on, or the exit code to end with at once (0 after
+// --help, 2 after a message on `err` for a bad or missing value).
+int ParseCommandLine(int argc, char** argv, Program program, AppOptions& out, std::ostream& err);
+std::string Usage(Program program);
+
+struct AppContext;
+
+// Features that ride on a run register here from their own files (app/Control*.cpp,
+// app/Telemetry*.cpp): `start` runs after the start scene is live and before the first frame
+// (false with `error` ends the run with exit 2), `end` after the last frame and before the
+// summary line. Hooks run in registration order.
+struct AppHook {
+    std::string name;
+    std::function<bool(AppContext&, std::string& error)> start;
+    std::function<void(AppContext&)> end;
+};
+void AddHook(AppHook hook);
+
+// One run: the engine, the physics world, saved progress and the platform switches.
+struct AppContext {
+    explicit AppContext(const AppOptions& o);
+    ~AppContext();
+    AppContext(const AppContext&) = delete;
+    AppContext& operator=(const AppContext&) = delete;
+
+    const AppOptions& options;
+    std::unique_ptr<Engine> engine;
+    std::unique_ptr<IPhysicsBackend> physics;
+
+    // Resolves the scene option and loads it; false with `error` for an unknown or bad scene.
+    bool LoadStartScene(std::string& error);
+    bool RunStartHooks(std::string& error);
+    void RunEndHooks();
+    // Game seconds played so far, counted from the start scene.
+    double simSeconds() const;
+    // The summary line: scene, frames, fixed steps, game seconds, wall seconds, then the
+    // sections game code added (RunReport).
+    std::string SummaryLine(double wallSeconds) const;
+
+    std::string sceneName;  // as loaded
+    int startFrame = 0;
+    uint64_t startFixedSteps = 0;
+    double startTime = 0;
+};
+
+} // namespace tg::app

@@ -1,0 +1,62 @@
+// The summary line. Sections are checked with the JSON parser so one faulty section cannot
+// make the whole line unreadable for the scripts that read it.
+
+#include "engine/core/RunReport.h"
+
+#include <exception>
+#include <nlohmann/json.hpp>
+
+namespace tg {
+
+namespace {
+std::vector<std::pair<std::string, RunReport::Section>>& Sections() {
+    static std::vector<std::pair<std::string, RunReport::Section>> s;
+    return s;
+}
+} // namespace
+
+void RunReport::AddSection(const std::string& name, Section json) {
+    for (auto& s : Sections())
+        if (s.first == name) { s.second = std::move(json); return; }
+    Sections().emplace_back(name, std::move(json));
+}
+
+void RunReport::RemoveSection(const std::string& name) {
+    auto& v = Sections();
+    for (auto it = v.begin(); it != v.end(); ++it)
+        if (it->first == name) { v.erase(it); return; }
+}
+
+void RunReport::Clear() { Sections().clear(); }
+
+std::vector<std::string> RunReport::SectionNames() {
+    std::vector<std::string> out;
+    for (auto& s : Sections()) out.push_back(s.first);
+    return out;
+}
+
+std::string RunReport::BuildLine(const std::vector<std::pair<std::string, std::string>>& base) {
+    std::string line = "{";
+    bool first = true;
+    auto add = [&](const std::string& name, const std::string& raw) {
+        if (!first) line += ", ";
+        first = false;
+        line += nlohmann::json(name).dump() + ": " + raw;
+    };
+    for (auto& [name, raw] : base) add(name, raw);
+    auto snapshot = Sections();
+    for (auto& [name, fn] : snapshot) {
+        std::string raw;
+        try {
+            raw = fn ? fn() : "null";
+            // One line: re-dump compactly (also rejects invalid text).
+            raw = nlohmann::json::parse(raw).dump();
+        } catch (const std::exception& e) {
+            raw = nlohmann::json("invalid section: " + std::string(e.what())).dump();
+        }
+        add(name, raw);
+    }
+    return line + "}";
+}
+
+} // namespace tg
