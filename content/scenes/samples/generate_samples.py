@@ -1,0 +1,176 @@
+#!/usr/bin/env python3
+# The sample driving scenes, generated so their geometry (ramp angles, the skid-pad circle, the
+# terrain grid and its paint) stays exact and easy to change.
+import json, math, os, re
+# Writes the sample scenes beside this script: python3 content/scenes/samples/generate_samples.py
+OUT = os.path.dirname(os.path.abspath(__file__))
+os.makedirs(OUT, exist_ok=True)
+ROAD, TERRAIN = 9, 10
+
+def r3(v): return [round(x, 4) for x in v]
+def mat(c): return [{"color": c}]
+ASPHALT = [0.22, 0.22, 0.24, 1]; PAINT = [0.92, 0.92, 0.88, 1]
+COLORS = {"asphalt": ASPHALT, "grass": [0.25, 0.5, 0.2, 1], "sand": [0.85, 0.76, 0.5, 1],
+          "dirt": [0.45, 0.32, 0.2, 1], "ice": [0.78, 0.9, 0.97, 1]}
+
+def block(name, pos, size, color, ground=None, rot=(0, 0, 0), collider=True, layer=ROAD):
+    comps = [{"type": "MeshFilter", "generator": {"kind": "box", "size": r3(size)}},
+             {"type": "MeshRenderer", "materials": mat(color)}]
+    if collider: comps.append({"type": "BoxCollider", "size": r3(size)})
+    if ground: comps.append({"type": "ObjectGroundEntity", "GroundConfig": "asset:ground/" + ground})
+    o = {"name": name, "layer": layer if collider else 0, "position": r3(pos), "components": comps}
+    if any(rot): o["rotation"] = r3(rot)
+    return o
+
+def paint(name, pos, size, color=PAINT):
+    # Markings only: drawn a hair above the surface, no collider, cast no shadow.
+    o = block(name, pos, size, color, collider=False)
+    o["components"][1]["castShadows"] = False
+    return o
+
+def pad(name, size, ground="asphalt"):
+    # Top face at y = 0.
+    return block(name, (0, -size[1] / 2, 0), size, COLORS[ground], ground)
+
+def start(name, pos, yaw=0):
+    return {"name": name, "tag": "Respawn", "position": r3(pos), "rotation": [0, yaw, 0]}
+
+def car(pos, yaw=0, template="cars/hatchback", name="Car_0"):
+    return {"template": template, "name": name, "position": r3(pos), "rotation": [0, yaw, 0]}
+
+def common(camera_pos, camera_rot):
+    return [
+        {"name": "GameController",
+         "components": [{"type": "GameController", "TimeScaleText": "UI/TimeScaleText:Text"}]},
+        {"name": "UI", "components": [{"type": "Canvas", "sortingOrder": 5}],
+         "children": [{"name": "TimeScaleText", "active": False, "position": [0, -60, 0],
+                       "components": [{"type": "RectTransform", "anchorMin": [0.5, 1], "anchorMax": [0.5, 1],
+                                       "sizeDelta": [600, 60]},
+                                      {"type": "Text", "text": "Time scale: 1", "fontSize": 40}]}]},
+        {"template": "rigs/mobile_controls", "name": "MobileUI"},
+        {"name": "Sun", "rotation": [50, -30, 0],
+         "components": [{"type": "Light", "type_": None}]},
+        {"name": "SceneCamera", "position": r3(camera_pos), "rotation": r3(camera_rot),
+         "components": [{"type": "Camera", "fieldOfView": 55, "depth": -1, "farClipPlane": 3000}]},
+    ]
+
+def fix_sun(objs):
+    for o in objs:
+        if o.get("name") == "Sun":
+            o["components"] = [{"type": "Light", "lightType": "Directional", "intensity": 1.1,
+                                "color": [1, 0.97, 0.9, 1], "shadows": True}]
+    return objs
+
+def write(name, objs):
+    with open(os.path.join(OUT, name + ".json"), "w") as f:
+        text = json.dumps({"objects": fix_sun(objs)}, indent=1)
+        # Number arrays (vectors, colours, height and weight grids) on one line each.
+        text = re.sub(r"\[\s*(-?[\d.e+-]+(?:,\s*-?[\d.e+-]+)*)\s*\]",
+                      lambda m: "[" + ", ".join(x.strip() for x in m.group(1).split(",")) + "]", text)
+        f.write(text + "\n")
+
+# ---- flat_pad: 300 m wide, 2.4 km long, so the hatchback reaches its top speed and brakes again.
+L, W = 2400.0, 300.0
+z0 = -L / 2 + 50
+objs = common((0, 4, z0 - 12), (12, 0, 0))
+objs.append(pad("Pad", (W, 1, L)))
+objs.append(paint("CentreLine", (0, 0.005, 0), (0.15, 0.01, L - 20)))
+for i in range(int((L - 100) // 100) + 1):
+    z = z0 + i * 100
+    objs.append(paint("Marker_%dm" % (i * 100), (0, 0.006, z), (12, 0.01, 0.3)))
+objs.append(start("Start", (0, 0.5, z0)))
+objs.append(car((0, 0.5, z0)))
+write("flat_pad", objs)
+
+# ---- skid_pad: a 50 m radius circle marked on asphalt, the car on it heading along it
+# (counter-clockwise seen from above: the centre is on the driver's left).
+R = 50.0
+objs = common((R + 16, 9, -16), (22, -40, 0))
+objs.append(pad("Pad", (180, 1, 180)))
+for radius, label in ((R, "Circle"), (R - 3, "CircleInner"), (R + 3, "CircleOuter")):
+    pts = [r3((radius * math.cos(a), 0.01, radius * math.sin(a)))
+           for a in (2 * math.pi * k / 48 for k in range(48))]
+    width = 0.3 if label == "Circle" else 0.12
+    objs.append({"name": label, "components": [
+        {"type": "MeshFilter", "generator": {"kind": "road", "points": pts, "closed": True, "width": width,
+                                              "segments": 192}},
+        {"type": "MeshRenderer", "materials": mat(PAINT if label == "Circle" else [0.95, 0.8, 0.2, 1]),
+         "castShadows": False}]})
+objs.append(start("Start", (R, 0.5, 0)))
+objs.append(car((R, 0.5, 0)))
+write("skid_pad", objs)
+
+# ---- slope: ramps of 10, 20 and 30 degrees side by side, each 24 m long with a plateau on top.
+objs = common((0, 14, -45), (18, 0, 0))
+objs.append(pad("Ground", (160, 1, 220)))
+ramp_len, ramp_w, thick = 24.0, 8.0, 0.5
+for x, deg in ((-20, 10), (0, 20), (20, 30)):
+    t = math.radians(deg)
+    # The ramp's top face starts at ground level at z = 0 and rises along +z; a negative turn about
+    # x lifts the nose.
+    c = (x, -(thick / 2) * math.cos(t) + (ramp_len / 2) * math.sin(t),
+         (thick / 2) * math.sin(t) + (ramp_len / 2) * math.cos(t))
+    h = ramp_len * math.sin(t)
+    zs = ramp_len * math.cos(t)
+    ramp = block("Ramp_%d" % deg, c, (ramp_w, thick, ramp_len), [0.3, 0.3, 0.32, 1], "asphalt", rot=(-deg, 0, 0))
+    objs.append(ramp)
+    objs.append(block("Plateau_%d" % deg, (x, h / 2, zs + 6), (ramp_w, h, 12), [0.26, 0.26, 0.28, 1], "asphalt"))
+    objs.append(start("Start_%d" % deg, (x, 0.5, -20)))
+objs.append(car((-20, 0.5, -20)))
+write("slope", objs)
+
+# ---- surfaces: five 50 m pieces in a row along +z, 20 m wide, on a wide verge.
+objs = common((0, 6, -16), (14, 0, 0))
+objs.append(block("Verge", (0, -0.52, 110), (200, 1, 400), [0.3, 0.42, 0.25, 1], "grass"))
+for i, g in enumerate(("asphalt", "grass", "sand", "dirt", "ice")):
+    objs.append(block("Surface_%d_%s" % (i, g), (0, -0.5, 25 + 50 * i), (20, 1, 50), COLORS[g], g))
+objs.append(start("Start", (0, 0.5, 5)))
+objs.append(car((0, 0.5, 5)))
+write("surfaces", objs)
+print("ok")
+
+# ---- terrain: a 200 m painted terrain, a flat basin in hills. Layers: 0 grass (the default),
+# 1 asphalt (a straight road through the basin), 2 sand and 3 dirt (two patches).
+SIZE, HMAX, RES, ARES = 200.0, 10.0, 33, 40
+def height(x, z):
+    r = math.hypot(x - SIZE / 2, z - SIZE / 2)
+    t = min(max((r - 62) / 36, 0), 1)
+    ripple = 0.6 * math.sin(x * 0.11) * math.cos(z * 0.09) * t
+    return round(HMAX * t * t * (3 - 2 * t) + ripple, 3)
+heights = [height(SIZE * i / (RES - 1), SIZE * j / (RES - 1)) for j in range(RES) for i in range(RES)]
+SAND, DIRT, ROADX, ROADZ = ((60, 130), 16), ((140, 70), 16), (94, 106), (30, 170)
+def layer_at(x, z):
+    if ROADX[0] <= x <= ROADX[1] and ROADZ[0] <= z <= ROADZ[1]: return 1
+    if math.hypot(x - SAND[0][0], z - SAND[0][1]) <= SAND[1]: return 2
+    if math.hypot(x - DIRT[0][0], z - DIRT[0][1]) <= DIRT[1]: return 3
+    return 0
+alpha = []
+for cz in range(ARES):
+    for cx in range(ARES):
+        l = layer_at((cx + 0.5) * SIZE / ARES, (cz + 0.5) * SIZE / ARES)
+        alpha += [1 if k == l else 0 for k in range(4)]
+ox = oz = -SIZE / 2
+objs = common((0, 12, -90), (14, 0, 0))
+objs.append({"name": "Terrain", "layer": TERRAIN, "position": [ox, 0, oz], "components": [
+    {"type": "MeshFilter", "generator": {"kind": "terrain", "size": [SIZE, HMAX, SIZE], "resolution": RES,
+                                          "heights": heights}},
+    {"type": "MeshRenderer", "materials": mat(COLORS["grass"])},
+    {"type": "TerrainCollider", "terrainData": {"resolution": RES, "size": [SIZE, HMAX, SIZE], "heights": heights,
+                                                 "layerCount": 4, "alphamapResolution": ARES, "alphamaps": alpha,
+                                                 "layerNames": ["grass", "asphalt", "sand", "dirt"]}},
+    {"type": "TerrainGroundEntity", "DefaultConfig": "asset:ground/grass", "GroundConfigs": [
+        {"Caption": "Grass", "TextureIndex": 0, "GroundConfig": "asset:ground/grass"},
+        {"Caption": "Road", "TextureIndex": 1, "GroundConfig": "asset:ground/asphalt"},
+        {"Caption": "Sand", "TextureIndex": 2, "GroundConfig": "asset:ground/sand"},
+        {"Caption": "Dirt", "TextureIndex": 3, "GroundConfig": "asset:ground/dirt"}]}]})
+# The paint as seen: flat overlays a few centimetres above the basin floor, drawn only.
+cxr, czr = (ROADX[0] + ROADX[1]) / 2 + ox, (ROADZ[0] + ROADZ[1]) / 2 + oz
+objs.append(paint("RoadPaint", (cxr, 0.02, czr), (ROADX[1] - ROADX[0], 0.01, ROADZ[1] - ROADZ[0]), COLORS["asphalt"]))
+for label, ((px, pz), pr), g in (("SandPaint", SAND, "sand"), ("DirtPaint", DIRT, "dirt")):
+    objs.append({"name": label, "position": [px + ox, 0.02, pz + oz], "components": [
+        {"type": "MeshFilter", "generator": {"kind": "cylinder", "radius": pr, "height": 0.01, "segments": 40}},
+        {"type": "MeshRenderer", "materials": mat(COLORS[g]), "castShadows": False}]})
+objs.append(start("Start", (0, 0.5, -60)))
+objs.append(car((0, 0.5, -60)))
+write("terrain", objs)
+print("terrain ok", len(heights), len(alpha))
