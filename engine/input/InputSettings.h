@@ -26,6 +26,10 @@ struct AxisBinding {
     std::vector<GamepadButton> gamepadNegative, gamepadPositive;
     bool hasGamepadAxis = false;
     GamepadAxis gamepadAxis = GamepadAxis::LeftX;
+    // A second controller axis that pulls the other way (a left trigger braking against the
+    // right trigger's throttle): "gamepadNegativeAxis".
+    bool hasGamepadNegativeAxis = false;
+    GamepadAxis gamepadNegativeAxis = GamepadAxis::TriggerLeft;
     float gravity = 3;        // units per second back to 0 when no key is held
     float sensitivity = 3;    // units per second towards the held direction
     float dead = 0.19f;       // game-controller dead zone, 0 … 1

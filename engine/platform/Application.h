@@ -57,6 +57,7 @@ public:
     double Wait(int targetFps);
 private:
     double m_Next = 0;
+    double m_Last = 0;
 };
 
 } // namespace tg

@@ -42,6 +42,9 @@ public:
     // True when the world box is at least partly inside the view volume.
     bool CanSee(const Bounds& worldBounds) const;
 
+    void OnEnable() override;
+    void OnDisable() override;
+    void OnDestroy() override;
     void Reflect(Reflector& r) override;
 };
 

@@ -16,7 +16,7 @@ class LayoutGroup final : public Behaviour {
 public:
     LayoutDirection direction = LayoutDirection::Vertical;
     float spacing = 10;                 // canvas units between children
-    Vector4 padding{10, 10, 10, 10};    // left, right, top, bottom
+    float paddingLeft = 10, paddingRight = 10, paddingTop = 10, paddingBottom = 10;  // canvas units
     Vector2 cellSize{100, 100};         // grid cells
     int gridColumns = 3;
     bool useChildPreferredSize = false;

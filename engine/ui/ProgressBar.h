@@ -12,6 +12,7 @@ public:
     Color trackColor{0.1f, 0.1f, 0.12f, 0.8f};
     // `color` (from Graphic) is the fill colour.
     float cornerRadius = 8;                // canvas units
+    ProgressBar() { raycastTarget = false; color = Color(0.2f, 0.75f, 0.35f, 1); }
     void SetValue(float v);                // limited to 0 … 1; not a number leaves it
     void Draw(UIDrawList& list) const override;
     void Reflect(Reflector& r) override;

@@ -1,0 +1,15 @@
+#pragma once
+// The game's synthesised sounds (see AudioClip.h for the list of names).
+
+#include <string>
+#include <vector>
+
+namespace tg::synth {
+
+inline constexpr int kRate = 44100;   // Hz
+
+std::vector<std::string> Names();
+// Fills `out` with mono samples of the named sound ("engine_loop"); false for an unknown name.
+bool Make(const std::string& name, std::vector<float>& out, bool& loopable);
+
+} // namespace tg::synth

@@ -1,0 +1,57 @@
+#include "engine/render/Light.h"
+
+#include "engine/core/Registry.h"
+#include "engine/render/RenderSettings.h"
+
+namespace tg {
+
+TG_REGISTER_COMPONENT(Light);
+TG_REGISTER_COMPONENT(RenderSettings);
+
+void Light::Reflect(Reflector& r) {
+    static const char* const kTypes[] = {"Directional", "Point", "Spot", nullptr};
+    r.Field("type", type, kTypes);
+    r.Field("color", color);
+    r.Field("intensity", intensity);
+    r.Field("range", range);
+    r.Field("spotAngle", spotAngle);
+    r.Field("shadows", shadows);
+}
+
+void Environment::Reflect(Reflector& r) {
+    r.Field("skyTop", skyTop);
+    r.Field("skyHorizon", skyHorizon);
+    r.Field("groundColor", groundColor);
+    r.Field("ambient", ambient);
+    r.Field("fog", fog);
+    r.Field("fogColor", fogColor);
+    r.Field("fogStart", fogStart);
+    r.Field("fogEnd", fogEnd);
+}
+
+namespace {
+Ref<RenderSettings>& Active() {
+    static Ref<RenderSettings> a;
+    return a;
+}
+Environment& Defaults() {
+    static Environment e;
+    return e;
+}
+} // namespace
+
+void RenderSettings::OnEnable() { Active() = Ref<RenderSettings>(this); }
+
+void RenderSettings::Reflect(Reflector& r) { environment.Reflect(r); }
+
+Environment& RenderSettings::current() {
+    if (RenderSettings* rs = Active().Get()) return rs->environment;
+    return Defaults();
+}
+
+void RenderSettings::ResetToDefaults() {
+    Active().Reset();
+    Defaults() = Environment{};
+}
+
+} // namespace tg

@@ -1,0 +1,10 @@
+#include "engine/render/RenderStats.h"
+
+namespace tg {
+
+RenderStats& RenderStats::last() {
+    static RenderStats s;
+    return s;
+}
+
+} // namespace tg
