@@ -1,6 +1,6 @@
 #pragma once
 // What the user interface draws this frame, in screen pixels (origin top left, y down, as the
-// drawing backend wants it), in back-to-front order. Built the same headless (and then dropped).
+// drawing backend wants it), in back-to-front order.
 
 #include <memory>
 #include <string>
