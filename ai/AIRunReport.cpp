@@ -6,10 +6,9 @@
 
 namespace tg {
 
+// Called by every driver as it starts: adding under the same name replaces the section, so it
+// comes back after the runner clears the report for a new run.
 void RegisterAIRunReportSection() {
-    static bool registered = false;
-    if (registered) return;
-    registered = true;
     RunReport::AddSection("ai", [] {
         std::string json = "[";
         bool first = true;

@@ -30,7 +30,7 @@ using namespace tg;
 
 namespace {
 
-const char* kCars[] = {"cars/hatchback", "cars/coupe", "cars/pickup", "cars/roadster"};
+const char* kCars[] = {"cars/hatchback", "cars/coupe", "cars/pickup", "cars/awd"};
 
 struct World {
     Engine engine;

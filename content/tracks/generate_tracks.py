@@ -22,7 +22,7 @@ ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)
 LAYER_DEFAULT, LAYER_VEHICLE, LAYER_ROAD, LAYER_TERRAIN, LAYER_OBSTACLE, LAYER_TRIGGER = 0, 8, 9, 10, 11, 12
 
 # The test cars, taken in turn by the scenes' drivers.
-CARS = ["cars/hatchback", "cars/coupe", "cars/pickup", "cars/roadster"]
+CARS = ["cars/hatchback", "cars/coupe", "cars/pickup", "cars/awd"]
 
 
 def r2(v):
