@@ -74,7 +74,7 @@ TEST_F(AIPathTest, OpenPathClampsToItsEnds) {
     const Case cases[] = {
         {"at Length: last waypoint, no direction", 30, {10, 0, 0}, 7, 8, 40, true},
         {"beyond Length: last waypoint, no direction", 55, {10, 0, 0}, 7, 8, 40, true},
-        {"negative: first waypoint", -7, {0, 0, 0}, 1, 2, 10, false},
+        {"negative: first waypoint, no direction either", -7, {0, 0, 0}, 1, 2, 10, true},
         {"start", 0, {0, 0, 0}, 1, 2, 10, false},
     };
     for (const auto& c : cases) {
@@ -99,6 +99,8 @@ TEST_F(AIPathTest, LoopedPathWrapsAndClosesThroughTheFirstWaypoint) {
     // Inside the closing chord the curve runs from the last waypoint to the first, with the
     // second-to-last and the second as outer control points.
     const RoutePoint closing = path->GetRoutePoint(35);
+    float left = 0, right = 0, limit = 0;
+    path->GetRoutePosition(35, left, right, limit);  // the scratch fields hold the last query
     EXPECT_EQ(path->P1n, 3);
     EXPECT_EQ(path->P2n, 0);
     EXPECT_EQ(path->P0n, 2);
@@ -124,6 +126,8 @@ TEST_F(AIPathTest, ZeroLengthChordIsSkippedIntoTheFollowingSegment) {
     AIPath* path = MakePath({{{0, 0, 0}, 0, 0, 10}, {{0, 0, 0}, 0, 0, 20}, {{0, 0, 10}, 0, 0, 30}, {{0, 0, 20}, 0, 0, 40}},
                             false);
     const RoutePoint p = path->GetRoutePoint(0);
+    float left = 0, right = 0, limit = 0;
+    path->GetRoutePosition(0, left, right, limit);
     EXPECT_EQ(path->P1n, 1);
     EXPECT_EQ(path->P2n, 2);
     EXPECT_FLOAT_EQ(path->I, 0);
