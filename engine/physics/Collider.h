@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/core/Component.h"
+#include "engine/render/MeshGenerator.h"
 
 namespace tg {
 
@@ -22,7 +23,7 @@ struct PhysicMaterial {
 
 class Collider : public Component {
 public:
-    Collider() = default;
+    Collider();
     Collider(const Collider& o);
     ~Collider() override;
 
@@ -92,7 +93,12 @@ public:
     std::shared_ptr<Mesh> sharedMesh() const { return m_Mesh; }
     void SetSharedMesh(std::shared_ptr<Mesh> m);
     bool convex = false;
+    // Content: the mesh to build when none is set; with neither, the object's MeshFilter mesh.
+    MeshGeneratorSpec generator;
     void Reflect(Reflector& r) override;
+    // The mesh the shape is built from: the shared mesh, else the generated one, else the
+    // object's MeshFilter mesh (null when there is none).
+    std::shared_ptr<Mesh> Internal_ResolveMesh();
 private:
     std::shared_ptr<Mesh> m_Mesh;
     std::string m_MeshName;  // content mesh name ("generated:box" or a content path)

@@ -20,7 +20,7 @@ struct JointLimits {
 
 class Joint : public Component {
 public:
-    Joint() = default;
+    Joint();
     Joint(const Joint& o);
     ~Joint() override;
 

@@ -17,7 +17,7 @@ struct BodyHandle;  // the physics backend's record (private)
 class Rigidbody final : public Component {
     TG_COMPONENT(Rigidbody)
 public:
-    Rigidbody() = default;
+    Rigidbody();
     Rigidbody(const Rigidbody& o);
     ~Rigidbody() override;
 
@@ -65,6 +65,9 @@ public:
 
     void Reflect(Reflector& r) override;
 
+    // True when the centre of mass was set explicitly (else it is the shapes' centre).
+    bool Internal_CenterOfMassSet() const { return m_CenterOfMassSet; }
+
     BodyHandle* Internal_Handle() const { return m_Handle; }
     void Internal_SetHandle(BodyHandle* h) { m_Handle = h; }
 
@@ -78,6 +81,12 @@ private:
     Vector3 m_CenterOfMass;
     bool m_CenterOfMassSet = false;
     BodyHandle* m_Handle = nullptr;
+    // Held while the body is not in a world yet (set before the first step).
+    Vector3 m_PendingVelocity;
+    Vector3 m_PendingAngularVelocity;
+    bool m_ReportedNonFinite = false;
+    bool RefuseNonFinite(Vector3 v, const char* what);
+    friend class PhysicsWorld;
 };
 
 } // namespace tg

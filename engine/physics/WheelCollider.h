@@ -51,7 +51,7 @@ struct WheelHit {
 class WheelCollider final : public Component {
     TG_COMPONENT(WheelCollider)
 public:
-    WheelCollider() = default;
+    WheelCollider();
     WheelCollider(const WheelCollider& o);
     ~WheelCollider() override;
 

@@ -1,0 +1,398 @@
+// The physics wheel solver. The model and its derivation are in docs/physics.md; in short:
+//
+// * One ray per wheel per step, cast from where the wheel will be at the end of the step (its
+//   attachment point moved by the body's predicted velocity), reused by every sub-step.
+// * The suspension pushes only. It is preloaded with the wheel's share of the body's weight, so
+//   F = W·share + k·(x − x_target) + c·ẋ is exactly the share at the target compression: the
+//   target position is the rest pose for any spring rate.
+// * Tyre forces are velocity impulses: each sub-step computes the impulse that would cancel the
+//   slip velocity at the contact (through the body's effective mass and, lengthwise, the wheel's
+//   inertia) and caps it at μ(slip) × load × h, with μ read from the friction curve at the slip,
+//   never below its extremum (so a slow tyre grips up to its peak instead of creeping along the
+//   curve's rising flank). Lengthwise and sideways caps meet in a friction ellipse. An explicit
+//   force = μ × load overshoots the slip at low speed with a 0.02 s step and oscillates; the
+//   capped impulse never pushes past zero slip.
+// * The brake removes up to T_b·h of angular momentum per sub-step and holds the wheel locked
+//   while the tyre's torque stays within that.
+// * Whatever the wheel pushes on the body it pushes back on a dynamic body under it.
+//
+// The wheels run in Bullet's pre-tick, after gravity and the step's forces have been folded into
+// the body's velocity, so the impulses cancel the velocity the body would reach this step and a
+// braked car on a slope does not creep by g·sin θ·dt² every step.
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/math/Mathf.h"
+#include "engine/physics/detail/PhysicsWorld.h"
+
+namespace tg {
+
+namespace {
+
+// Speed floor of the slip denominators (m/s): below it slips are measured against this speed so
+// they stay finite and small when the car stands.
+constexpr float kSlipSpeedFloor = 1.0f;
+// Share of a bump-stop penetration removed per step.
+constexpr float kBumpStopBias = 0.4f;
+
+float Sanitize(float v, bool& bad) {
+    if (std::isfinite(v)) return v;
+    bad = true;
+    return 0.0f;
+}
+
+int BuildChainTo(const Transform& from, const Transform* stop, std::vector<ChainLink>& chain) {
+    chain.clear();
+    for (const Transform* t = &from; t && t != stop; t = t->parent())
+        chain.push_back({const_cast<Transform*>(t), {}, {}, {}});
+    return static_cast<int>(chain.size());
+}
+
+bool ChainStill(const Transform& from, const Transform* stop, const std::vector<ChainLink>& chain) {
+    const Transform* t = &from;
+    for (const ChainLink& l : chain) {
+        if (t != l.transform) return false;
+        t = t->parent();
+    }
+    return t == stop;
+}
+
+} // namespace
+
+void PhysicsWorld::SyncWheels() {
+    auto& reg = PhysicsRegistry::Get();
+    for (size_t i = 0; i < reg.wheels.size(); ++i) {
+        WheelCollider* w = reg.wheels[i];
+        WheelHandle* wh = w->Internal_Handle();
+        if (wh && wh->world != this) continue;
+        bool wanted = w->IsAlive() && w->enabled() && w->gameObject().IsAlive() && w->gameObject().scene() &&
+                      w->gameObject().activeInHierarchy();
+        bool paramsOk = std::isfinite(w->radius) && w->radius > 0 && std::isfinite(w->suspensionDistance) &&
+                        w->suspensionDistance >= 0 && std::isfinite(w->mass) && w->mass > 0 && w->center.IsFinite();
+        if (wanted && !paramsOk) {
+            ReportOnce(w, "[" + w->gameObject().Name() +
+                              "] WheelCollider needs a positive radius and mass and a suspension distance ≥ 0: the wheel is left out");
+            wanted = false;
+        }
+        if (wh && wanted) {
+            const Transform* stop = wh->body->rb ? &wh->body->rb->transform() : nullptr;
+            if (ChainStill(w->transform(), stop, wh->chain) && wh->body->rb->Internal_Handle() == wh->body) continue;
+        }
+        if (wh) RemoveWheel(*w);
+        if (!wanted) continue;
+        Rigidbody* rb = w->gameObject().GetComponentInParent<Rigidbody>();
+        BodyHandle* bh = rb ? rb->Internal_Handle() : nullptr;
+        if (!bh || bh->world != this) continue;
+        auto nw = std::make_unique<WheelHandle>();
+        nw->world = this;
+        nw->wheel = w;
+        nw->body = bh;
+        BuildChainTo(w->transform(), &rb->transform(), nw->chain);
+        w->Internal_SetHandle(nw.get());
+        bh->wheels.push_back(w);
+        bh->sharesDirty = true;
+        if (!rb->isKinematic()) bh->body->forceActivationState(DISABLE_DEACTIVATION);
+        m_Wheels.push_back(std::move(nw));
+    }
+}
+
+void PhysicsWorld::RemoveWheel(WheelCollider& w) {
+    WheelHandle* wh = w.Internal_Handle();
+    if (!wh || wh->world != this) return;
+    if (BodyHandle* b = wh->body) {
+        auto& ws = b->wheels;
+        ws.erase(std::remove(ws.begin(), ws.end(), &w), ws.end());
+        b->sharesDirty = true;
+        if (ws.empty() && b->body && !b->rb->isKinematic()) b->body->forceActivationState(ACTIVE_TAG);
+    }
+    w.m_Grounded = false;
+    w.m_Hit = WheelHit{};
+    w.m_Compression = 0;
+    w.Internal_SetHandle(nullptr);
+    for (auto it = m_Wheels.begin(); it != m_Wheels.end(); ++it)
+        if (it->get() == wh) { m_Wheels.erase(it); break; }
+}
+
+// Static load shares: the least-norm shares w with Σw = 1 and Σw·x = Σw·z = 0 about the centre of
+// mass (x, z in the body frame), i.e. w = Aᵀ(AAᵀ)⁻¹·(1, 0, 0). Exact for any wheel layout that
+// can carry the body level (four wheels at the corners, a bike's two in line), and the symmetric
+// choice where several can.
+void PhysicsWorld::ComputeWheelShares(BodyHandle& h) {
+    h.sharesDirty = false;
+    size_t n = h.wheels.size();
+    h.wheelShares.assign(n, n ? 1.0f / n : 0.0f);
+    if (n < 2) return;
+    btTransform bodyPose = h.body->getWorldTransform();
+    std::vector<double> xs(n), zs(n);
+    double s[3][3] = {{0}};
+    for (size_t i = 0; i < n; ++i) {
+        WheelCollider* w = h.wheels[i];
+        btVector3 local = bodyPose.invXform(ToBt(w->transform().TransformPoint(w->center)));
+        xs[i] = local.x();
+        zs[i] = local.z();
+        double row[3] = {1.0, xs[i], zs[i]};
+        for (int a = 0; a < 3; ++a)
+            for (int b = 0; b < 3; ++b) s[a][b] += row[a] * row[b];
+    }
+    // A small ridge keeps collinear layouts (a bike) solvable: the unreachable moment is dropped.
+    double scale = s[0][0] + s[1][1] + s[2][2];
+    for (int a = 0; a < 3; ++a) s[a][a] += 1e-9 * scale + 1e-12;
+    // Solve S·λ = (1, 0, 0) by Cramer's rule.
+    auto det3 = [](double m[3][3]) {
+        return m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1]) - m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0]) +
+               m[0][2] * (m[1][0] * m[2][1] - m[1][1] * m[2][0]);
+    };
+    double d = det3(s);
+    if (std::fabs(d) < 1e-18) return;
+    double lambda[3];
+    for (int c = 0; c < 3; ++c) {
+        double m[3][3];
+        for (int a = 0; a < 3; ++a)
+            for (int b = 0; b < 3; ++b) m[a][b] = (b == c) ? (a == 0 ? 1.0 : 0.0) : s[a][b];
+        lambda[c] = det3(m) / d;
+    }
+    double total = 0;
+    for (size_t i = 0; i < n; ++i) {
+        double w = lambda[0] + lambda[1] * xs[i] + lambda[2] * zs[i];
+        h.wheelShares[i] = static_cast<float>(std::max(0.0, w));  // a wheel cannot pull
+        total += h.wheelShares[i];
+    }
+    if (total > 1e-9)
+        for (float& w : h.wheelShares) w = static_cast<float>(w / total);
+    else h.wheelShares.assign(n, 1.0f / n);
+}
+
+void PhysicsWorld::RunWheels(float dt) {
+    const float g = m_Gravity.Magnitude();
+    for (auto& hp : m_Bodies) {
+        BodyHandle& h = *hp;
+        if (h.wheels.empty() || !h.inWorld || h.rb->isKinematic()) continue;
+        btRigidBody& body = *h.body;
+        if (h.sharesDirty) ComputeWheelShares(h);
+        // Fold gravity and this step's forces into the velocity now (and clear them), so the
+        // wheels act on the velocity the body would reach by the end of the step.
+        body.setLinearVelocity(body.getLinearVelocity() + body.getTotalForce() * body.getInvMass() * dt);
+        body.setAngularVelocity(body.getAngularVelocity() + body.getInvInertiaTensorWorld() * body.getTotalTorque() * dt);
+        body.clearForces();
+        const float mass = h.rb->mass();
+        const btVector3 com = body.getCenterOfMassPosition();
+        const btVector3 vBody = body.getLinearVelocity();
+        const btVector3 wBody = body.getAngularVelocity();
+
+        struct Contact {
+            WheelCollider* w;
+            WheelHandle* wh;
+            btVector3 point, normal, fwd, side, forcePoint;
+            btRigidBody* ground = nullptr;  // dynamic or kinematic body under the wheel
+            float load = 0;
+            float kFwd = 0, kSide = 0, inertia = 1, radius = 0.3f;
+            float motor = 0, brake = 0;
+            bool grounded = false;
+            float fwdSlip = 0, sideSlip = 0;
+            Collider* collider = nullptr;
+        };
+        Contact contacts[16];
+        size_t count = std::min<size_t>(h.wheels.size(), 16);
+        int substeps = 1;
+        const float speed = vBody.length();
+
+        for (size_t i = 0; i < count; ++i) {
+            WheelCollider& w = *h.wheels[i];
+            Contact& c = contacts[i];
+            c.w = &w;
+            c.wh = w.Internal_Handle();
+            bool bad = false;
+            c.motor = Sanitize(w.motorTorque, bad);
+            c.brake = Mathf::Max(0.0f, Sanitize(w.brakeTorque, bad));
+            float steer = Sanitize(w.steerAngle, bad);
+            if (bad && !c.wh->reportedBadInput) {
+                c.wh->reportedBadInput = true;
+                Debug::LogError("[{0}] WheelCollider command is not finite: treated as 0", w.gameObject().Name());
+            }
+            substeps = std::max(substeps, speed < w.m_SubstepThreshold ? w.m_StepsBelow : w.m_StepsAbove);
+            c.radius = w.radius;
+            c.inertia = Mathf::Max(1e-3f, 0.5f * w.mass * w.radius * w.radius);
+            const Transform& t = w.transform();
+            Quaternion rot = t.rotation();
+            btVector3 up = ToBt(rot * Vector3::Up());
+            btVector3 attach = ToBt(t.TransformPoint(w.center));  // wheel centre at full extension
+            const float travel = w.suspensionDistance;
+            // Where the attachment will be at the end of the step.
+            btVector3 predicted = attach + (vBody + wBody.cross(attach - com)) * dt;
+            btVector3 top = predicted + up * (travel + c.radius);   // wheel top at full compression
+            float length = travel + 2.0f * c.radius;
+            RaycastHit hit;
+            bool got = Raycast(FromBt(top), FromBt(-up), length, CollisionMaskFor(w.gameObject().layer()), false, hit,
+                               &body);
+            if (!got) {
+                c.grounded = false;
+                c.wh->compression = 0;
+                c.wh->load = 0;
+                continue;
+            }
+            float compression = travel + 2.0f * c.radius - hit.distance;  // m from full extension
+            float penetration = Mathf::Max(0.0f, compression - travel);
+            compression = Mathf::Clamp(compression, 0.0f, travel);
+            c.grounded = true;
+            c.collider = hit.collider;
+            c.point = ToBt(hit.point);
+            c.normal = ToBt(hit.normal);
+            if (c.normal.dot(up) < 0) c.normal = -c.normal;
+            if (hit.rigidbody && hit.rigidbody->Internal_Handle() && hit.rigidbody->Internal_Handle()->body)
+                c.ground = hit.rigidbody->Internal_Handle()->body.get();
+            auto groundVelocity = [&](const btVector3& p) {
+                return c.ground ? c.ground->getVelocityInLocalPoint(p - c.ground->getCenterOfMassPosition()) : btVector3(0, 0, 0);
+            };
+            // Contact frame: forward is the steered rolling direction laid on the ground plane.
+            btVector3 rolling = ToBt(rot * (Quaternion::AngleAxis(steer, Vector3::Up()) * Vector3::Forward()));
+            btVector3 fwd = rolling - c.normal * rolling.dot(c.normal);
+            if (fwd.length2() < 1e-8f) fwd = ToBt(rot * Vector3::Forward()) - c.normal * ToBt(rot * Vector3::Forward()).dot(c.normal);
+            fwd.normalize();
+            c.fwd = fwd;
+            c.side = c.normal.cross(fwd);  // to the wheel's right (x right, y up, z forward)
+            c.forcePoint = c.point + c.normal * w.forceAppPointDistance;
+            // Suspension: push-only spring and damper, preloaded with the wheel's share of the weight.
+            btVector3 relPoint = c.point - com;
+            btVector3 vRel = body.getVelocityInLocalPoint(relPoint) - groundVelocity(c.point);
+            float compressionRate = -vRel.dot(up);  // m/s, positive while compressing
+            float share = i < h.wheelShares.size() ? h.wheelShares[i] : 0.0f;
+            c.wh->share = share;
+            const JointSpring& spring = w.suspensionSpring;
+            float target = Mathf::Clamp01(std::isfinite(spring.targetPosition) ? spring.targetPosition : 0.5f) * travel;
+            float k = std::isfinite(spring.spring) ? Mathf::Max(0.0f, spring.spring) : 0.0f;
+            float damper = std::isfinite(spring.damper) ? Mathf::Max(0.0f, spring.damper) : 0.0f;
+            float force = share * mass * g + k * (compression - target) + damper * compressionRate;
+            force = Mathf::Max(0.0f, force);
+            float kNormal = body.computeImpulseDenominator(c.point, c.normal);
+            if (c.ground && c.ground->getInvMass() > 0) kNormal += c.ground->computeImpulseDenominator(c.point, c.normal);
+            // Hard stop past full compression: remove part of the overlap this step, as a contact would.
+            float bump = 0;
+            if (penetration > 0 && kNormal > 0) {
+                float vn = vRel.dot(c.normal);
+                bump = Mathf::Max(0.0f, (kBumpStopBias * penetration / dt - vn) / kNormal);
+            }
+            float impulse = force * dt + bump;
+            body.applyImpulse(c.normal * impulse, relPoint);
+            if (c.ground && c.ground->getInvMass() > 0) {
+                c.ground->applyImpulse(-c.normal * impulse, c.point - c.ground->getCenterOfMassPosition());
+                c.ground->activate(true);
+            }
+            c.load = impulse / dt;
+            c.wh->compression = compression;
+            c.wh->load = c.load;
+            c.kFwd = body.computeImpulseDenominator(c.forcePoint, c.fwd);
+            c.kSide = body.computeImpulseDenominator(c.forcePoint, c.side);
+            if (c.ground && c.ground->getInvMass() > 0) {
+                c.kFwd += c.ground->computeImpulseDenominator(c.point, c.fwd);
+                c.kSide += c.ground->computeImpulseDenominator(c.point, c.side);
+            }
+        }
+
+        const float hstep = dt / static_cast<float>(substeps);
+        for (int s = 0; s < substeps; ++s) {
+            for (size_t i = 0; i < count; ++i) {
+                Contact& c = contacts[i];
+                WheelCollider& w = *c.w;
+                float& omega = c.wh->omega;
+                const float I = c.inertia, r = c.radius;
+                // Drive torque, then rolling resistance (implicit, so any damping rate is stable).
+                omega += c.motor * hstep / I;
+                float damping = std::isfinite(w.wheelDampingRate) ? Mathf::Max(0.0f, w.wheelDampingRate) : 0.0f;
+                omega /= 1.0f + damping * hstep / I;
+                // Brake: up to T_b·h of angular momentum per sub-step; what is left can hold the wheel.
+                float brakeImpulse = c.brake * hstep;
+                float brakeLeft = 0;
+                bool held = false;
+                if (brakeImpulse > 0) {
+                    if (std::fabs(omega) * I <= brakeImpulse) {
+                        brakeLeft = brakeImpulse - std::fabs(omega) * I;
+                        omega = 0;
+                        held = true;
+                    } else {
+                        omega -= Mathf::Sign(omega) * brakeImpulse / I;
+                    }
+                }
+                if (!c.grounded) continue;
+                btVector3 rel = c.forcePoint - com;
+                btVector3 vPoint = body.getVelocityInLocalPoint(c.point - com);
+                if (c.ground) vPoint -= c.ground->getVelocityInLocalPoint(c.point - c.ground->getCenterOfMassPosition());
+                float vLong = vPoint.dot(c.fwd);
+                float vLat = vPoint.dot(c.side);
+                float denom = Mathf::Max(std::fabs(vLong), kSlipSpeedFloor);
+                c.fwdSlip = (omega * r - vLong) / denom;
+                c.sideSlip = vLat / denom;
+                const WheelFrictionCurve& ff = w.forwardFriction;
+                const WheelFrictionCurve& sf = w.sidewaysFriction;
+                float muF = ff.Evaluate(Mathf::Max(std::fabs(c.fwdSlip), ff.extremumSlip));
+                float muS = sf.Evaluate(Mathf::Max(std::fabs(c.sideSlip), sf.extremumSlip));
+                float maxF = Mathf::Max(0.0f, muF) * c.load * hstep;
+                float maxS = Mathf::Max(0.0f, muS) * c.load * hstep;
+                // Impulses that would cancel the slip velocities.
+                float jF;
+                if (held) jF = -vLong / c.kFwd;                             // wheel held by the brake
+                else jF = (omega * r - vLong) / (c.kFwd + r * r / I);      // wheel free to spin
+                float jS = c.kSide > 0 ? -vLat / c.kSide : 0.0f;
+                // Friction ellipse.
+                float qF = maxF > 0 ? jF / maxF : (jF != 0 ? 1e9f : 0.0f);
+                float qS = maxS > 0 ? jS / maxS : (jS != 0 ? 1e9f : 0.0f);
+                float q = std::sqrt(qF * qF + qS * qS);
+                if (q > 1.0f) {
+                    jF /= q;
+                    jS /= q;
+                }
+                if (!std::isfinite(jF) || !std::isfinite(jS)) jF = jS = 0;
+                // The tyre's reaction turns the wheel.
+                if (held) {
+                    float tyreAngular = -jF * r;  // angular impulse the tyre gives the wheel
+                    if (std::fabs(tyreAngular) > brakeLeft) {
+                        // The brake cannot hold it: the wheel turns with what the brake cannot take,
+                        // solved again with the wheel free and the brake's impulse against it.
+                        float dir = Mathf::Sign(tyreAngular);
+                        float omega0 = -dir * brakeLeft / I;
+                        float jFree = (omega0 * r - vLong) / (c.kFwd + r * r / I);
+                        float capF = maxF > 0 ? maxF * (q > 1.0f ? 1.0f / q : 1.0f) : 0.0f;
+                        jF = Mathf::Clamp(jFree, -capF, capF);
+                        omega = omega0 - jF * r / I;
+                        if (Mathf::Sign(omega) != dir) omega = 0;
+                    }
+                } else {
+                    omega -= jF * r / I;
+                }
+                btVector3 j = c.fwd * jF + c.side * jS;
+                body.applyImpulse(j, rel);
+                if (c.ground && c.ground->getInvMass() > 0) {
+                    c.ground->applyImpulse(-j, c.point - c.ground->getCenterOfMassPosition());
+                    c.ground->activate(true);
+                }
+            }
+        }
+
+        for (size_t i = 0; i < count; ++i) {
+            Contact& c = contacts[i];
+            WheelCollider& w = *c.w;
+            float omega = c.wh->omega;
+            if (!std::isfinite(omega)) omega = c.wh->omega = 0;
+            w.m_Rpm = omega * 60.0f / (2.0f * Mathf::PI);
+            w.m_SpinAngle = Mathf::Repeat(w.m_SpinAngle + omega * dt * Mathf::Rad2Deg, 360.0f);
+            w.m_Grounded = c.grounded;
+            w.m_Compression = w.suspensionDistance > 0 ? c.wh->compression / w.suspensionDistance : 0.0f;
+            if (c.grounded) {
+                w.m_Hit.point = FromBt(c.point);
+                w.m_Hit.normal = FromBt(c.normal);
+                w.m_Hit.forwardDir = FromBt(c.fwd);
+                w.m_Hit.sidewaysDir = FromBt(c.side);
+                w.m_Hit.force = c.load;
+                w.m_Hit.forwardSlip = c.fwdSlip;
+                w.m_Hit.sidewaysSlip = c.sideSlip;
+                w.m_Hit.collider = c.collider;
+            } else {
+                w.m_Hit = WheelHit{};
+            }
+        }
+    }
+}
+
+} // namespace tg

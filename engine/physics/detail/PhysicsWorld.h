@@ -1,0 +1,263 @@
+#pragma once
+// Private to engine/physics: the Bullet-backed world and the records behind the public handles.
+// Nothing outside engine/physics includes this header.
+
+#include <btBulletDynamicsCommon.h>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
+#include "engine/math/Quaternion.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/Joint.h"
+#include "engine/physics/Physics.h"
+#include "engine/physics/Rigidbody.h"
+#include "engine/physics/WheelCollider.h"
+
+class btHeightfieldTerrainShape;
+
+namespace tg {
+
+class PhysicsWorld;
+
+inline btVector3 ToBt(Vector3 v) { return {v.x, v.y, v.z}; }
+inline Vector3 FromBt(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
+inline btQuaternion ToBt(Quaternion q) { return {q.x, q.y, q.z, q.w}; }
+inline Quaternion FromBt(const btQuaternion& q) { return {q.x(), q.y(), q.z(), q.w()}; }
+
+// Local pose of one transform in the chain between a collider (or wheel) and its body, used to
+// notice when a child moved relative to the body without walking matrices every step.
+struct ChainLink {
+    Transform* transform = nullptr;
+    Vector3 localPosition;
+    Quaternion localRotation;
+    Vector3 localScale;
+};
+
+// What a Bullet collision object stands for (its user pointer).
+struct ObjectTag {
+    enum Kind { Body, Single } kind = Body;
+    BodyHandle* body = nullptr;          // Body: compound of a rigid body
+    ColliderHandle* collider = nullptr;  // Single: a static collider or a trigger
+};
+
+struct ColliderHandle {
+    PhysicsWorld* world = nullptr;
+    Collider* collider = nullptr;
+    uint32_t serial = 0;                  // creation order, for reproducible contact order
+    BodyHandle* body = nullptr;           // owning body (null: static)
+    std::unique_ptr<btCollisionShape> shape;
+    std::unique_ptr<btCollisionShape> scaledWrapper;
+    // Triangle data kept alive for mesh shapes.
+    std::unique_ptr<btTriangleIndexVertexArray> meshArray;
+    std::vector<btVector3> meshVertices;
+    std::vector<int> meshIndices;
+    std::vector<float> heights;
+    // Own collision object: statics and triggers (a trigger on a body follows it every step).
+    std::unique_ptr<btCollisionObject> object;
+    ObjectTag tag;
+    int childIndex = -1;                  // in the body's compound
+    // Pose of the shape relative to the body's object (unscaled frame), before the COM shift.
+    btTransform localToBody;
+    std::vector<ChainLink> chain;         // collider transform up to (not including) the body's
+    Transform* ownerTransform = nullptr;  // body object's transform (null for statics)
+    Vector3 scale;                        // lossy scale the shape was built with
+    uint64_t meshVersion = 0;
+    const Mesh* meshPtr = nullptr;
+    std::vector<float> params;            // shape parameters the shape was built from
+    uint64_t staticVersion = 0;           // transform version a static object was placed at
+    int layer = 0;
+    bool trigger = false;
+    bool inWorld = false;
+};
+
+struct BodyHandle {
+    PhysicsWorld* world = nullptr;
+    Rigidbody* rb = nullptr;
+    std::unique_ptr<btRigidBody> body;
+    std::unique_ptr<btCompoundShape> compound;
+    std::unique_ptr<btEmptyShape> empty;  // a body with no collider yet
+    ObjectTag tag;
+    std::vector<ColliderHandle*> children;     // compound children in child-index order
+    std::vector<ColliderHandle*> triggers;     // triggers following this body
+    std::vector<WheelCollider*> wheels;
+    bool shapeDirty = true;
+    Vector3 com;                 // centre of mass in the object's unscaled frame
+    uint64_t writtenVersion = 0; // transform version after our last write
+    bool hasKinematicTarget = false;
+    Vector3 kinematicPos;
+    Quaternion kinematicRot;
+    bool inWorld = false;
+    int layer = 0;
+    // Wheel load shares (fraction of the body's weight per wheel, same order as `wheels`).
+    std::vector<float> wheelShares;
+    bool sharesDirty = true;
+    uint32_t comVersion = 0;
+
+    btTransform ObjectToCom() const { return btTransform(btQuaternion::getIdentity(), ToBt(com)); }
+};
+
+struct JointHandle {
+    PhysicsWorld* world = nullptr;
+    Joint* joint = nullptr;
+    std::unique_ptr<btGeneric6DofSpring2Constraint> constraint;
+    btJointFeedback feedback;
+    BodyHandle* a = nullptr;
+    BodyHandle* b = nullptr;     // null: the world
+    Rigidbody* connectedRb = nullptr;
+    uint32_t comVersionA = 0, comVersionB = 0;
+    btTransform restFrameA;      // joint frame in A's object frame
+    btTransform restFrameB;      // joint frame in B's object frame (world frame when none)
+    Vector3 force, torque;
+};
+
+// Per-wheel solver state kept between steps.
+struct WheelHandle {
+    PhysicsWorld* world = nullptr;
+    WheelCollider* wheel = nullptr;
+    BodyHandle* body = nullptr;
+    std::vector<ChainLink> chain;
+    float omega = 0;             // rad/s spin, positive rolling forward
+    float load = 0;              // N, suspension force of this step
+    float compression = 0;       // m from full extension
+    float share = 0;             // fraction of body weight at rest
+    bool grounded = false;
+    btRigidBody* groundBody = nullptr; // dynamic or kinematic body under the wheel
+    Vector3 hitPoint, hitNormal;
+    bool reportedBadInput = false;
+};
+
+// A pair of colliders in contact (or overlapping, for triggers).
+struct ContactPair {
+    ColliderHandle* a = nullptr;   // lower serial
+    ColliderHandle* b = nullptr;
+    bool trigger = false;
+    bool touching = false;          // seen this step
+    bool begun = false;
+    std::vector<ContactPoint> points;   // normals point from b towards a
+    Vector3 impulse;                    // on a, N·s
+    Vector3 relativeVelocity;           // b minus a at the contact
+};
+
+class PhysicsWorld final : public IPhysicsBackend {
+public:
+    PhysicsWorld();
+    ~PhysicsWorld() override;
+
+    void Step(float dt) override;
+    void OnDestroyed(Object& obj) override;
+
+    static PhysicsWorld* Current();
+
+    // Brings the Bullet world up to date with the scene (new, changed and gone components).
+    void Sync();
+    // Creates the body record now when its object is in a scene (API calls before the first step).
+    BodyHandle* EnsureBody(Rigidbody& rb);
+
+    void RemoveBody(Rigidbody& rb, bool deliverExits);
+    void RemoveCollider(Collider& c, bool deliverExits);
+    void RemoveWheel(WheelCollider& w);
+    void RemoveJoint(Joint& j);
+
+    void ApplyMassProperties(BodyHandle& h);
+    void ApplyCenterOfMass(BodyHandle& h, Vector3 localCom);
+    void ApplyBodyFlags(BodyHandle& h);
+    void RefreshFilters();
+
+    btDiscreteDynamicsWorld& bullet() { return *m_World; }
+    float lastDt() const { return m_LastDt; }
+    Vector3 gravity() const { return m_Gravity; }
+    void SetGravity(Vector3 g);
+
+    // Queries.
+    bool Raycast(Vector3 origin, Vector3 dir, float maxDistance, int layerMask, bool hitTriggers,
+                 RaycastHit& hit, const btCollisionObject* ignore = nullptr);
+    std::vector<RaycastHit> RaycastAll(Vector3 origin, Vector3 dir, float maxDistance, int layerMask);
+    bool SphereCast(Vector3 origin, float radius, Vector3 dir, float maxDistance, int layerMask, RaycastHit& hit);
+    std::vector<Collider*> OverlapSphere(Vector3 center, float radius, int layerMask);
+
+    // Maps a Bullet object and child index (compound) to our collider.
+    ColliderHandle* ColliderOf(const btCollisionObject* obj, int childIndex) const;
+
+    // Called from Bullet's pre-tick: runs the wheels for one step.
+    void RunWheels(float dt);
+
+    int CollisionMaskFor(int layer) const;
+
+private:
+    void SyncBodies();
+    void SyncColliders();
+    void SyncWheels();
+    void SyncJoints();
+    bool BuildShape(ColliderHandle& ch);
+    void RebuildCompound(BodyHandle& h);
+    void AddBodyToWorld(BodyHandle& h);
+    void RemoveBodyFromWorld(BodyHandle& h);
+    void PlaceSingle(ColliderHandle& ch);
+    void AddSingleToWorld(ColliderHandle& ch);
+    void RemoveSingleFromWorld(ColliderHandle& ch);
+    void TeleportBody(BodyHandle& h);
+    void WriteBack();
+    void UpdateFollowingTriggers();
+    void CollectContacts(float dt);
+    void DispatchContacts();
+    void CheckJoints(float dt);
+    void DeliverExitsFor(ColliderHandle* ch);
+    void DropPairsFor(ColliderHandle* ch);
+    void ComputeWheelShares(BodyHandle& h);
+    bool CreateJoint(Joint& j);
+    void UpdateJointFrames(JointHandle& jh);
+    void ApplyJointSettings(JointHandle& jh);
+    void ReportOnce(const Object* who, const std::string& message);
+
+    std::unique_ptr<btDefaultCollisionConfiguration> m_Config;
+    std::unique_ptr<btCollisionDispatcher> m_Dispatcher;
+    std::unique_ptr<btBroadphaseInterface> m_Broadphase;
+    std::unique_ptr<btSequentialImpulseConstraintSolver> m_Solver;
+    std::unique_ptr<btDiscreteDynamicsWorld> m_World;
+
+    std::vector<std::unique_ptr<BodyHandle>> m_Bodies;
+    std::vector<std::unique_ptr<ColliderHandle>> m_Colliders;
+    std::vector<std::unique_ptr<WheelHandle>> m_Wheels;
+    std::vector<std::unique_ptr<JointHandle>> m_Joints;
+    std::map<std::pair<uint32_t, uint32_t>, ContactPair> m_Pairs;
+    std::vector<std::pair<Ref<GameObject>, float>> m_BrokenJoints;
+    std::vector<const Object*> m_Reported;
+    uint32_t m_NextSerial = 1;
+    float m_LastDt = 0.02f;
+    Vector3 m_Gravity{0, -9.81f, 0};
+    uint64_t m_LayerVersion = 0;
+    bool m_Stepping = false;
+};
+
+// Registry of every live physics component (the world walks it each step).
+struct PhysicsRegistry {
+    std::vector<Rigidbody*> bodies;
+    std::vector<Collider*> colliders;
+    std::vector<WheelCollider*> wheels;
+    std::vector<Joint*> joints;
+    uint64_t version = 0;  // bumps on every add or remove
+    static PhysicsRegistry& Get();
+    template <class T>
+    static void Remove(std::vector<T*>& v, T* p) {
+        for (auto it = v.begin(); it != v.end(); ++it)
+            if (*it == p) { v.erase(it); break; }
+        ++Get().version;
+    }
+};
+
+// The layer table shared by the static Physics functions and the world.
+struct LayerTable {
+    uint32_t collides[32];            // bit b of collides[a]: layers a and b collide
+    std::string names[32];
+    uint64_t version = 1;
+    bool loaded = false;
+    static LayerTable& Get();
+    void EnsureLoaded();
+};
+
+} // namespace tg
