@@ -213,6 +213,8 @@ void GameController::TryResetCar() {
     }
 
     GameObject* go = Instantiate(*source, position + Vector3::Up() * 2.0f, rotation);
+    // A copy of a parked (deactivated) scene car comes out parked too; the player's car drives.
+    if (go && !go->activeSelf()) go->SetActive(true);
     CarController* car = go ? go->GetComponent<CarController>() : nullptr;
     if (!car) {
         Debug::LogError("GameController: the template {0} holds no CarController", source->Name());

@@ -145,25 +145,44 @@ TEST_F(GameWorld, ResetRebuildsTheCarInPlaceTwoMetresUpAndReplacesTheRig) {
     EXPECT_EQ(gc->Player1->gameObject().Name(), "PlayerController_" + car->gameObject().Name());
 }
 
-TEST_F(GameWorld, AVehicleWithoutATemplateIsRebuiltFromTheFirstSceneVehicleAgainAndAgain) {
-    // "Mystery" is not among the available vehicles: its template is a copy of the scene's
-    // first vehicle, which is the very car being rebuilt.
-    LoadScene("no_template", {CarObject("Car_0", "Mystery", 0), CarObject("Car_1", "Hatch", 5), Controller()});
+struct Rebuild {
+    const char* name;
+    int saved;                // the player's car
+    const char* firstName;    // VehicleName of the scene's first car (no template either)
+    const char* expected;     // VehicleName of every rebuilt car
+};
+
+class RebuildWithoutTemplate : public GameWorld, public ::testing::WithParamInterface<Rebuild> {};
+
+TEST_P(RebuildWithoutTemplate, CopiesTheFirstSceneVehicleAgainAndAgain) {
+    // "Mystery" is not among the available vehicles: its template is the scene's first vehicle,
+    // which may be the very car being rebuilt, or a car parked at start-up.
+    const Rebuild& b = GetParam();
+    Prefs::SetInt("Current_Car", b.saved);
+    LoadScene(std::string("rebuild_") + b.name,
+              {CarObject("Car_0", b.firstName, 0), CarObject("Car_1", "Mystery", 5), CarObject("Car_2", "Hatch", 10),
+               Controller()});
     Frame();
     GameController* gc = GameController::Instance();
     ASSERT_NE(gc, nullptr);
-    ASSERT_EQ(gc->VehiclePrefabs.size(), 2u);
-    EXPECT_EQ(gc->VehiclePrefabs[0].Get(), &gc->AllVehicles[0]->gameObject());
-    EXPECT_EQ(gc->VehiclePrefabs[1]->GetComponent<CarController>()->VehicleName, "Hatch");
+    ASSERT_EQ(gc->VehiclePrefabs.size(), 3u);
+    EXPECT_EQ(gc->VehiclePrefabs[1].Get(), &gc->AllVehicles[0]->gameObject());
+    EXPECT_EQ(gc->VehiclePrefabs[2]->GetComponent<CarController>()->VehicleName, "Hatch");
 
     for (int round = 0; round < 3; ++round) {
         gc->TryResetCar();
         Frame();  // the old car is destroyed at the end of the frame
         ASSERT_TRUE(gc->PlayerCar1) << "round " << round;
-        EXPECT_EQ(gc->PlayerCar1->VehicleName, "Mystery");
-        ASSERT_TRUE(gc->VehiclePrefabs[0]) << "the template must outlive the car it was copied from";
+        EXPECT_EQ(gc->PlayerCar1->VehicleName, b.expected);
+        EXPECT_TRUE(gc->PlayerCar1->gameObject().activeInHierarchy()) << "the rebuilt car drives, parked source or not";
+        ASSERT_TRUE(gc->VehiclePrefabs[size_t(b.saved)]) << "the template must outlive the car it was copied from";
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(FirstVehicle, RebuildWithoutTemplate,
+                         ::testing::Values(Rebuild{"is_the_player_car", 0, "Mystery", "Mystery"},
+                                           Rebuild{"is_parked", 1, "Odd", "Odd"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 struct NextCar {
     const char* name;
