@@ -388,8 +388,8 @@ void Runtime::ResumeFrameWaits() {
         bool ready = e.frameFiled < frame;
         if (ready) {
             switch (e.kind) {
-            case WaitKind::Seconds: ready = Time::Internal_TimeD() + 1e-9 >= e.wakeAt; break;
-            case WaitKind::SecondsRealtime: ready = Time::Internal_UnscaledTimeD() + 1e-9 >= e.wakeAt; break;
+            case WaitKind::Seconds: ready = Time::Internal_TimeD() + 1e-5 >= e.wakeAt; break;
+            case WaitKind::SecondsRealtime: ready = Time::Internal_UnscaledTimeD() + 1e-5 >= e.wakeAt; break;
             case WaitKind::Until: {
                 auto& pred = e.handle.promise().wait.until;
                 ready = !pred || pred();
@@ -423,11 +423,12 @@ void Runtime::RunInvokes() {
     double now = Time::Internal_TimeD();
     // Calls scheduled while this runs wait for the next frame, so a call that schedules itself
     // with no delay cannot spin; a repeating call catches up when its period is below a frame.
+    // Game time is a sum of float frame times, so due times get 10 µs of slack for rounding.
     uint64_t seqLimit = nextInvokeSeq;
     for (int guard = 0; guard < 10000; ++guard) {
         InvokeEntry* next = nullptr;
         for (auto& e : invokes)
-            if (!e.cancelled && e.seq < seqLimit && e.at <= now + 1e-9 && (!next || e.at < next->at || (e.at == next->at && e.seq < next->seq)))
+            if (!e.cancelled && e.seq < seqLimit && e.at <= now + 1e-5 && (!next || e.at < next->at || (e.at == next->at && e.seq < next->seq)))
                 next = &e;
         if (!next) break;
         InvokeEntry call = *next;
@@ -443,7 +444,7 @@ void Runtime::RunInvokes() {
                   invokes.end());
 
     for (size_t i = 0; i < timedDestroy.size();) {
-        if (timedDestroy[i].at <= now + 1e-9) {
+        if (timedDestroy[i].at <= now + 1e-5) {
             TimedDestroy t = timedDestroy[i];
             timedDestroy.erase(timedDestroy.begin() + static_cast<long>(i));
             if (t.life->alive) QueueDestroy(t.target);

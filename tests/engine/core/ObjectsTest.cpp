@@ -1,0 +1,232 @@
+// Objects, references, destruction, searches, instantiation and transforms.
+
+#include <gtest/gtest.h>
+
+#include "CoreFixture.h"
+#include "engine/core/Event.h"
+#include "engine/core/Registry.h"
+#include "engine/core/Time.h"
+
+namespace tg::testing {
+namespace {
+
+// A designer-made part with references of every shape the clone must remap.
+class Linker final : public Behaviour {
+    TG_COMPONENT(Linker)
+public:
+    Linker() = default;
+    // A clone copies designer fields, never the counters of a running original.
+    Linker(const Linker& o) : Behaviour(o), Target(o.Target), Pivot(o.Pivot), Peer(o.Peer), Many(o.Many), Value(o.Value) {}
+
+    Ref<GameObject> Target;
+    Ref<Transform> Pivot;
+    Ref<Linker> Peer;
+    std::vector<Ref<GameObject>> Many;
+    float Value = 0;
+    int awakes = 0, starts = 0, updatesBeforeStart = 0, updates = 0;
+
+    void Awake() override { ++awakes; }
+    void Start() override { ++starts; }
+    void Update() override {
+        if (starts == 0) ++updatesBeforeStart;
+        ++updates;
+    }
+    void Reflect(Reflector& r) override {
+        r.Field("Target", Target);
+        r.Field("Pivot", Pivot);
+        r.Field("Peer", Peer);
+        r.Field("Many", Many);
+        r.Field("Value", Value);
+    }
+};
+TG_REGISTER_COMPONENT(Linker);
+
+class Idle final : public Behaviour {
+    TG_COMPONENT(Idle)
+};
+TG_REGISTER_COMPONENT(Idle);
+
+using Objects = CoreTest;
+
+TEST_F(Objects, ReferencesReadAbsentFromTheDestroyCallOn) {
+    GameObject* parent = GameObject::Create("Parent");
+    GameObject* child = GameObject::Create("Child", &parent->transform());
+    Linker* onChild = child->AddComponent<Linker>();
+    Ref<GameObject> toParent = parent, toChild = child;
+    Ref<Linker> toComponent = onChild;
+    Ref<Transform> toTransform = &child->transform();
+
+    Destroy(parent);
+    // At once, before the end of the frame: the whole subtree, its components and transforms.
+    EXPECT_FALSE(toParent);
+    EXPECT_FALSE(toChild);
+    EXPECT_FALSE(toComponent);
+    EXPECT_FALSE(toTransform);
+    EXPECT_EQ(GameObject::Find("Child"), nullptr);
+    engine->Frame(0.02f);
+    EXPECT_TRUE(toChild == nullptr);
+    EXPECT_EQ(SceneManager::GetActiveScene()->Internal_Objects().size(), 0u);
+}
+
+TEST_F(Objects, DestroyingAComponentLeavesItsObject) {
+    GameObject* go = GameObject::Create("Box");
+    Linker* l = go->AddComponent<Linker>();
+    Ref<Linker> ref = l;
+    Destroy(l);
+    EXPECT_FALSE(ref);
+    EXPECT_EQ(go->GetComponent<Linker>(), nullptr);
+    engine->Frame(0.02f);
+    EXPECT_EQ(go->Components().size(), 1u);  // its Transform
+    Destroy(&go->transform());               // refused with a logged error
+    EXPECT_TRUE(go->IsAlive());
+}
+
+TEST_F(Objects, DelayedDestroyWaitsForGameTime) {
+    GameObject* go = GameObject::Create("Later");
+    Ref<GameObject> ref = go;
+    Destroy(go, 0.1f);
+    engine->Simulate(0.08f, 0.02f);
+    EXPECT_TRUE(ref);
+    engine->Simulate(0.04f, 0.02f);
+    EXPECT_FALSE(ref);
+}
+
+TEST_F(Objects, SearchesSkipInactiveObjectsUnlessAsked) {
+    GameObject* root = GameObject::Create("Root");
+    GameObject* a = GameObject::Create("A", &root->transform());
+    GameObject* b = GameObject::Create("B", &a->transform());
+    b->SetTag("Respawn");
+    b->AddComponent<Idle>();
+
+    EXPECT_EQ(GameObject::Find("Root/A/B"), b);
+    EXPECT_EQ(GameObject::Find("B"), b);
+    EXPECT_EQ(GameObject::Find("A/B"), nullptr);  // a path starts at a root
+    EXPECT_EQ(GameObject::FindWithTag("Respawn"), b);
+    EXPECT_EQ(root->GetComponentInChildren<Idle>(), b->GetComponent<Idle>());
+    EXPECT_EQ(b->GetComponentInParent<Transform>(), &b->transform());
+
+    a->SetActive(false);
+    EXPECT_FALSE(b->activeInHierarchy());
+    EXPECT_TRUE(b->activeSelf());
+    EXPECT_EQ(GameObject::Find("Root/A/B"), nullptr);
+    EXPECT_EQ(GameObject::FindWithTag("Respawn"), nullptr);
+    EXPECT_TRUE(GameObject::FindObjectsOfType<Idle>().empty());
+    EXPECT_EQ(root->GetComponentInChildren<Idle>(), nullptr);
+    EXPECT_EQ(root->GetComponentInChildren<Idle>(true), b->GetComponent<Idle>());
+    EXPECT_EQ(root->transform().Find("A/B"), &b->transform());  // the transform path sees all
+}
+
+TEST_F(Objects, InstantiateClonesAndRemapsInternalReferences) {
+    GameObject* outside = GameObject::Create("Outside");
+    GameObject* original = GameObject::Create("Car");
+    GameObject* com = GameObject::Create("COM", &original->transform());
+    GameObject* wheel = GameObject::Create("Wheel", &original->transform());
+    wheel->transform().SetLocalPosition({1, 0, 2});
+    Linker* onWheel = wheel->AddComponent<Linker>();
+    Linker* main = original->AddComponent<Linker>();
+    main->Target = com;
+    main->Pivot = &original->transform();
+    main->Peer = onWheel;
+    main->Many = {com, outside, wheel};
+    main->Value = 7;
+    onWheel->Peer = main;
+
+    GameObject* clone = Instantiate(*original, Vector3{10, 0, 0}, Quaternion::Euler(0, 90, 0));
+    ASSERT_NE(clone, nullptr);
+    auto* c = clone->GetComponent<Linker>();
+    GameObject* cCom = clone->transform().Find("COM") ? &clone->transform().Find("COM")->gameObject() : nullptr;
+    GameObject* cWheel = &clone->transform().Find("Wheel")->gameObject();
+    ASSERT_NE(cCom, nullptr);
+
+    struct Row { const char* name; Object* got; Object* want; };
+    const Row rows[] = {
+        {"object inside", c->Target.Get(), cCom},
+        {"own transform", c->Pivot.Get(), &clone->transform()},
+        {"component inside", c->Peer.Get(), cWheel->GetComponent<Linker>()},
+        {"back reference", cWheel->GetComponent<Linker>()->Peer.Get(), c},
+        {"list: inside", c->Many[0].Get(), cCom},
+        {"list: outside kept", c->Many[1].Get(), outside},
+        {"list: inside again", c->Many[2].Get(), cWheel},
+    };
+    for (const Row& r : rows) EXPECT_EQ(r.got, r.want) << r.name;
+    EXPECT_EQ(c->Value, 7);
+    EXPECT_EQ(main->Target.Get(), com) << "the original keeps its references";
+    // The clone's root is placed in the world; its children keep their local pose.
+    EXPECT_TRUE(cWheel->transform().position() == (Vector3{12, 0, -1}));
+
+    // Creation calls inside Instantiate; Start before the first update.
+    EXPECT_EQ(c->awakes, 1);
+    EXPECT_EQ(c->starts, 0);
+    engine->Frame(0.02f);
+    EXPECT_EQ(c->starts, 1);
+    EXPECT_EQ(c->updatesBeforeStart, 0);
+    EXPECT_EQ(c->updates, 1);
+}
+
+TEST_F(Objects, InactiveObjectsGetNoCallsUntilActivated) {
+    GameObject* go = GameObject::Create("Sleeper");
+    go->SetActive(false);
+    Linker* l = go->AddComponent<Linker>();
+    engine->Simulate(0.1f, 0.02f);
+    EXPECT_EQ(l->awakes, 0);
+    EXPECT_EQ(l->updates, 0);
+    go->SetActive(true);
+    EXPECT_EQ(l->awakes, 1);
+    engine->Frame(0.02f);
+    EXPECT_EQ(l->starts, 1);
+    EXPECT_EQ(l->updates, 1);
+    l->SetEnabled(false);
+    engine->Frame(0.02f);
+    EXPECT_EQ(l->updates, 1);
+}
+
+TEST_F(Objects, TransformsComposeAndReparentKeepingOrDroppingTheWorldPose) {
+    GameObject* a = GameObject::Create("A");
+    GameObject* b = GameObject::Create("B");
+    a->transform().SetPosition({0, 0, 10});
+    a->transform().SetRotation(Quaternion::Euler(0, 90, 0));  // forward becomes +x
+    a->transform().SetLocalScale({2, 2, 2});
+    b->transform().SetPosition({1, 0, 0});
+
+    b->transform().SetParent(&a->transform(), true);
+    EXPECT_TRUE(b->transform().position() == (Vector3{1, 0, 0})) << "kept world position";
+    EXPECT_TRUE(a->transform().TransformPoint(b->transform().localPosition()) == (Vector3{1, 0, 0}));
+    EXPECT_TRUE(a->transform().forward() == Vector3::Right());
+
+    GameObject* c = GameObject::Create("C");
+    c->transform().SetLocalPosition({0, 0, 1});
+    c->transform().SetParent(&a->transform(), false);
+    // Local (0,0,1) scaled by 2 and turned to +x, from (0,0,10).
+    EXPECT_TRUE(c->transform().position() == (Vector3{2, 0, 10}));
+
+    // A standing transform does not change version; a moving ancestor bumps its descendants.
+    uint64_t v = c->transform().WorldVersion();
+    (void)c->transform().position();
+    EXPECT_EQ(c->transform().WorldVersion(), v);
+    a->transform().Translate({0, 1, 0}, true);
+    EXPECT_NE(c->transform().WorldVersion(), v);
+    EXPECT_TRUE(c->transform().position() == (Vector3{2, 1, 10}));
+
+    // A cycle is refused.
+    a->transform().SetParent(&c->transform());
+    EXPECT_EQ(a->transform().parent(), nullptr);
+}
+
+TEST(Events, OrderedAndRemovableByIdentity) {
+    Action<int> ev;
+    std::vector<std::string> calls;
+    int one = 0, two = 0;
+    ev.Invoke(1);  // nobody listens: nothing happens
+    ev.Subscribe(&one, [&](int v) { calls.push_back("one " + std::to_string(v)); });
+    ev.Subscribe(&two, [&](int v) { calls.push_back("two " + std::to_string(v)); });
+    ev.Subscribe(&one, [&](int v) { calls.push_back("one again " + std::to_string(v)); });
+    ev.Invoke(5);
+    EXPECT_TRUE(ev.Unsubscribe(&one));  // the first matching entry only
+    ev.Invoke(6);
+    EXPECT_FALSE(ev.Unsubscribe(&calls));
+    std::vector<std::string> want = {"one 5", "two 5", "one again 5", "two 6", "one again 6"};
+    EXPECT_EQ(calls, want);
+}
+
+} // namespace
+} // namespace tg::testing
