@@ -57,7 +57,11 @@ protected:
         }
     }
 
-    float HeadingYaw() const { return cam->HorizontalRotation->eulerAngles().y; }
+    // Signed yaw of the heading pivot, deg.
+    float HeadingYaw() const {
+        const float y = cam->HorizontalRotation->eulerAngles().y;
+        return y > 180 ? y - 360 : y;
+    }
 
     CarController* car = nullptr;
     PlayerController* rig = nullptr;
@@ -138,7 +142,11 @@ TEST_F(CameraRigTest, DraggedViewHoldsUntilTheCarHasCoveredFiveMetres) {
     EXPECT_NEAR(cam->CurrentDistanceAfterMouseMove, 2, 0.25f);
     Drive(10, 0.4f);  // past 5 m: the automatic view is back
     EXPECT_LE(cam->CurrentDistanceAfterMouseMove, 0);
-    EXPECT_NEAR(cam->TargetManualRotationAngle, HeadingYaw(), 1e-3f);
+    EXPECT_LT(HeadingYaw(), startYaw + 10 - 1) << "the automatic heading turns back at SetRotationSpeed";
+    // A later drag starts from the present heading (taken before this frame's turn).
+    EXPECT_NEAR(cam->TargetManualRotationAngle, HeadingYaw(), 1.0f);
+    Drive(10, 1.5f);
+    EXPECT_NEAR(HeadingYaw(), startYaw, 0.5f) << "back behind the car";
 }
 
 TEST_F(CameraRigTest, StandingCarKeepsThePitchTarget) {
