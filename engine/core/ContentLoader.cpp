@@ -41,7 +41,10 @@ std::string Demangle(const char* name) {
     char* d = abi::__cxa_demangle(name, nullptr, nullptr, &status);
     std::string out = (status == 0 && d) ? d : name;
     std::free(d);
-    if (out.rfind("tg::", 0) == 0) out.erase(0, 4);
+    // "tg::CarController" → "CarController": designers know the type by its short name.
+    size_t angle = out.find('<');
+    size_t cut = out.rfind("::", angle == std::string::npos ? std::string::npos : angle);
+    if (cut != std::string::npos) out.erase(0, cut + 2);
     return out;
 }
 
@@ -421,6 +424,8 @@ private:
             }
         }
         if (ref.Set(target)) return;
+        if (!typeName.empty())
+            return badRef("component " + typeName + " does not fit a field that wants " + Demangle(ref.TypeName()));
         if (auto* go = dynamic_cast<GameObject*>(target))
             for (auto& c : go->Components())
                 if (ref.Set(c.get())) return;
