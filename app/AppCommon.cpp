@@ -72,6 +72,7 @@ std::string Usage(Program p) {
 
 int ParseCommandLine(int argc, char** argv, Program program, AppOptions& o, std::ostream& err) {
     const std::string prog = ProgramName(program);
+    o.program = program;
     if (program == Program::Window) {
         o.seconds = -1;
         o.scene = "0";

@@ -23,6 +23,7 @@ enum class Program { Sim, Window };
 enum class Network { Default, Offline, Online };
 
 struct AppOptions {
+    Program program = Program::Sim;  // which program parsed the command line
     std::string scene;              // build-list name, path under content/scenes/, or index
     bool sceneGiven = false;
     float seconds = 10.0f;          // s of game time (the window: < 0 runs until closed)

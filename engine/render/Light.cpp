@@ -10,7 +10,8 @@ TG_REGISTER_COMPONENT(RenderSettings);
 
 void Light::Reflect(Reflector& r) {
     static const char* const kTypes[] = {"Directional", "Point", "Spot", nullptr};
-    r.Field("type", type, kTypes);
+    // "type" names the component in content, so the light's kind travels as "lightType".
+    r.Field("lightType", type, kTypes);
     r.Field("color", color);
     r.Field("intensity", intensity);
     r.Field("range", range);

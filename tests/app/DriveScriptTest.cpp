@@ -1,0 +1,207 @@
+// The headless runner driving the player's car from a script, with telemetry and the summary's
+// "player" section. Runs the built tengates-sim as a player would run it.
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct SimRun {
+    int exitCode = -1;
+    std::string out;   // stdout
+    std::string err;   // stderr
+    nlohmann::json summary;  // the last stdout line, parsed (null when it does not parse)
+};
+
+// Per process: ctest runs the tests of this file in parallel processes.
+std::string Temp(const std::string& name) {
+    return ::testing::TempDir() + "/tg_drive_" + std::to_string(getpid()) + "_" + name;
+}
+
+std::string Slurp(const std::string& path) {
+    std::ifstream f(path);
+    std::ostringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+SimRun Sim(const std::string& args) {
+    const std::string sim = TG_BINARY_DIR "/tengates-sim";
+    if (!std::filesystem::exists(sim)) return {};
+    std::string errPath = Temp("stderr.txt");
+    std::string cmd = "cd '" TG_SOURCE_DIR "' && '" + sim + "' " + args + " 2>'" + errPath + "'";
+    SimRun r;
+    FILE* p = popen(cmd.c_str(), "r");
+    if (!p) return r;
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
+    int status = pclose(p);
+    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    r.err = Slurp(errPath);
+    std::string last = r.out;
+    while (!last.empty() && (last.back() == '\n' || last.back() == '\r')) last.pop_back();
+    if (size_t nl = last.rfind('\n'); nl != std::string::npos) last = last.substr(nl + 1);
+    r.summary = nlohmann::json::parse(last, nullptr, false);
+    if (r.summary.is_discarded()) r.summary = nullptr;
+    return r;
+}
+
+std::string WriteScript(const std::string& name, const std::string& text) {
+    std::string path = Temp(name);
+    std::ofstream(path) << text;
+    return path;
+}
+
+std::vector<std::vector<std::string>> ReadCsv(const std::string& path) {
+    std::vector<std::vector<std::string>> rows;
+    std::ifstream f(path);
+    std::string line;
+    while (std::getline(f, line)) {
+        std::vector<std::string> cells;
+        std::stringstream s(line);
+        std::string cell;
+        while (std::getline(s, cell, ',')) cells.push_back(cell);
+        if (!line.empty() && line.back() == ',') cells.emplace_back();
+        rows.push_back(cells);
+    }
+    return rows;
+}
+
+class DriveScript : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!std::filesystem::exists(TG_BINARY_DIR "/tengates-sim")) GTEST_SKIP() << "tengates-sim is not built";
+    }
+};
+
+TEST_F(DriveScript, ThrottleThenBrakeOnTheFlatPad) {
+    std::string script = WriteScript("launch.txt",
+                                     "# launch, then stop\n"
+                                     "0 Acceleration=1\n"
+                                     "5 Acceleration=0 BrakeReverse=1\n");
+    std::string csv = Temp("launch.csv");
+    SimRun r = Sim("--scene samples/flat_pad --seconds 8 --quiet --control '" + script + "' --telemetry '" + csv + "'");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    ASSERT_TRUE(r.summary.is_object()) << r.out;
+    const auto& player = r.summary["player"];
+    ASSERT_TRUE(player.is_object()) << r.summary.dump();
+    EXPECT_TRUE(player["vehicle"].is_string());
+    // How fast the car gets is the car's business; here it only has to move under throttle.
+    EXPECT_GT(player["top_speed_kmh"].get<double>(), 5) << "five seconds of full throttle";
+
+    auto rows = ReadCsv(csv);
+    ASSERT_GT(rows.size(), 2u);
+    const std::vector<std::string> base = {"t", "x", "y", "z", "CurrentSpeed", "VelocityAngle", "EngineRPM",
+                                           "CurrentGear", "EngineLoad", "CurrentTurbo", "BoostAmount",
+                                           "CurrentSteerAngle", "Acceleration", "BrakeReverse"};
+    const auto& header = rows[0];
+    ASSERT_GE(header.size(), base.size());
+    EXPECT_EQ(std::vector<std::string>(header.begin(), header.begin() + long(base.size())), base);
+    size_t wheels = (header.size() - base.size()) / 7;
+    EXPECT_EQ(wheels, 4u);
+    EXPECT_EQ(header.size(), base.size() + 7 * wheels);
+    if (wheels > 0) {
+        EXPECT_EQ(header[base.size()], "w0_rpm");
+        EXPECT_EQ(header.back(), "w" + std::to_string(wheels - 1) + "_grounded");
+    }
+    // One row per physics step of 0.02 s.
+    EXPECT_NEAR(double(rows.size() - 1), 8.0 / 0.02, 2);
+    double lastT = -1, peak = 0, endSpeed = 0, distance = 0;
+    for (size_t i = 1; i < rows.size(); ++i) {
+        ASSERT_EQ(rows[i].size(), header.size()) << "row " << i;
+        double t = std::stod(rows[i][0]);
+        EXPECT_GT(t, lastT);
+        lastT = t;
+        double speed = std::stod(rows[i][4]);
+        peak = std::max(peak, speed);
+        endSpeed = speed;
+        distance += speed * 0.02;
+        // The pedals of the row are the script's values of that moment.
+        double acc = std::stod(rows[i][12]), brake = std::stod(rows[i][13]);
+        if (t < 4.9) {
+            EXPECT_EQ(acc, 1) << "t=" << t;
+        }
+        if (t > 5.1) {
+            EXPECT_EQ(brake, 1) << "t=" << t;
+        }
+    }
+    // The summary and the file tell the same drive.
+    EXPECT_NEAR(peak * 3.6, player["top_speed_kmh"].get<double>(), 0.05);
+    EXPECT_NEAR(distance, player["distance_m"].get<double>(), 0.05 + 0.001 * distance);
+    EXPECT_LT(endSpeed, peak) << "three seconds of braking";
+}
+
+TEST_F(DriveScript, WithoutAScriptThePedalsStayAtZero) {
+    std::string csv = Temp("idle.csv");
+    SimRun r = Sim("--scene samples/flat_pad --seconds 2 --quiet --telemetry '" + csv + "'");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    ASSERT_TRUE(r.summary.is_object()) << r.out;
+    EXPECT_EQ(r.summary["player"]["gear"].get<int>(), 0) << "no throttle, no shift out of neutral";
+    auto rows = ReadCsv(csv);
+    ASSERT_GT(rows.size(), 50u);
+    for (size_t i = 1; i < rows.size(); ++i) {
+        ASSERT_GE(rows[i].size(), 14u);
+        EXPECT_EQ(rows[i][12], "0") << "row " << i;
+        EXPECT_EQ(rows[i][13], "0") << "row " << i;
+        EXPECT_EQ(rows[i][11], "0") << "no steering either, row " << i;
+    }
+}
+
+TEST_F(DriveScript, ResetCommandLiftsTheCar) {
+    std::string script = WriteScript("reset.txt", "0 Acceleration=0\n3 ResetCar\n");
+    std::string csv = Temp("reset.csv");
+    SimRun r = Sim("--scene samples/flat_pad --seconds 3.2 --quiet --control '" + script + "' --telemetry '" + csv + "'");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    auto rows = ReadCsv(csv);
+    ASSERT_GT(rows.size(), 100u);
+    double before = 0, after = 0;
+    for (size_t i = 1; i < rows.size(); ++i) {
+        double t = std::stod(rows[i][0]), y = std::stod(rows[i][2]);
+        if (t < 2.99) before = y;
+        else if (after == 0) after = y;
+    }
+    EXPECT_NEAR(after - before, 2.0, 0.3) << "a reset puts the car 2 m up";
+}
+
+struct BadRun {
+    const char* name;
+    const char* script;     // null: no script written, the path below is used as it is
+    const char* extraArgs;
+    const char* expectedInError;
+};
+
+class DriveScriptRejects : public DriveScript, public ::testing::WithParamInterface<BadRun> {};
+
+TEST_P(DriveScriptRejects, ExitsWithCode2AndSaysWhy) {
+    const BadRun& b = GetParam();
+    std::string args = "--scene samples/flat_pad --seconds 1 --quiet";
+    if (b.script) args += " --control '" + WriteScript(std::string(b.name) + ".txt", b.script) + "'";
+    args += std::string(" ") + b.extraArgs;
+    SimRun r = Sim(args);
+    EXPECT_EQ(r.exitCode, 2) << r.out << r.err;
+    EXPECT_NE(r.err.find(b.expectedInError), std::string::npos) << r.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BadInput, DriveScriptRejects,
+    ::testing::Values(
+        BadRun{"unknown_name", "0 Acceleration=1\n1 Steer=0.5\n", "", ":2: unknown name 'Steer'"},
+        BadRun{"out_of_range", "0 Acceleration=2\n", "", ":1: Acceleration=2 is out of range"},
+        BadRun{"backwards", "3 Boost=1\n1 Boost=0\n", "", ":2: time 1 goes back before 3"},
+        BadRun{"missing_script", nullptr, "--control /nonexistent/drive.txt", "/nonexistent/drive.txt"},
+        BadRun{"telemetry_folder_missing", nullptr, "--telemetry /nonexistent/dir/t.csv", "/nonexistent/dir"},
+        BadRun{"telemetry_is_a_folder", nullptr, "--telemetry /tmp", "cannot write the telemetry file"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
