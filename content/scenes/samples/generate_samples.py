@@ -73,7 +73,13 @@ def write(name, objs):
 L, W = 2400.0, 300.0
 z0 = -L / 2 + 50
 objs = common((0, 4, z0 - 12), (12, 0, 0))
-objs.append(pad("Pad", (W, 1, L)))
+# Tiles of 300 m: the physics engine's box contacts grow unreliable for one box kilometres long
+# (a car dropped on it bounces off its wheels).
+TILE = 300.0
+for i in range(int(L // TILE)):
+    tile = pad("Pad_%d" % i, (W, 1, TILE))
+    tile["position"][2] = round(-L / 2 + TILE * (i + 0.5), 4)
+    objs.append(tile)
 objs.append(paint("CentreLine", (0, 0.005, 0), (0.15, 0.01, L - 20)))
 for i in range(int((L - 100) // 100) + 1):
     z = z0 + i * 100
