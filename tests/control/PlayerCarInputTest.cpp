@@ -1,0 +1,128 @@
+// The player's input bound to a real test car: one-shot commands, hand brake and boost, and a car
+// that already has a computer driver.
+#include <gtest/gtest.h>
+
+#include "ai/RaceAIControl.h"
+#include "control/MobileUI.h"
+#include "control/UserInput.h"
+#include "engine/core/Asset.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/RectTransform.h"
+#include "vehicle/CarController.h"
+#include "RigFixture.h"
+
+using namespace tg;
+using namespace tg::testing;
+
+namespace {
+
+class PlayerCarInputTest : public RigWorld {
+protected:
+    CarController* SpawnCar() {
+        GameObject* tpl = Resources::LoadTemplate("cars/hatchback");
+        EXPECT_NE(tpl, nullptr);
+        if (!tpl) return nullptr;
+        return Instantiate(*tpl)->GetComponent<CarController>();
+    }
+    UserInput* Bind(CarController* car) {
+        UserInput* input = GameObject::Create("PlayerController")->AddComponent<UserInput>();
+        EXPECT_TRUE(input->Initialize(car));
+        Frame();
+        return input;
+    }
+    KeyCode KeyOf(const char* button) {
+        for (const ButtonBinding& b : Input::settings().buttons)
+            if (b.name == button && !b.keys.empty()) return b.keys[0];
+        ADD_FAILURE() << "no key for " << button;
+        return KeyCode::None;
+    }
+    void Tap(const char* button, int holdFrames = 1) {
+        const KeyCode k = KeyOf(button);
+        Frame({Key(k, true)});
+        for (int i = 1; i < holdFrames; ++i) Frame();
+        Frame({Key(k, false)});
+    }
+};
+
+TEST_F(PlayerCarInputTest, BindingMakesTheInputTheCarsControlSource) {
+    CarController* car = SpawnCar();
+    ASSERT_NE(car, nullptr);
+    UserInput* input = Bind(car);
+    EXPECT_EQ(car->CarControl(), static_cast<ICarControl*>(input));
+}
+
+TEST_F(PlayerCarInputTest, CarWithAComputerDriverKeepsIt) {
+    CarController* car = SpawnCar();
+    ASSERT_NE(car, nullptr);
+    car->gameObject().AddComponent<RaceAIControl>();
+    UserInput* input = Bind(car);
+    EXPECT_EQ(input->Car(), car) << "the rig still watches the car";
+    Frames(3);
+    EXPECT_NE(car->CarControl(), static_cast<ICarControl*>(input)) << "the player never replaces a driver";
+}
+
+TEST_F(PlayerCarInputTest, CommandsActOnceOnTheFrameTheirKeyGoesDown) {
+    CarController* car = SpawnCar();
+    ASSERT_NE(car, nullptr);
+    UserInput* input = Bind(car);
+    int views = 0, resets = 0;
+    input->OnChangeViewAction.Subscribe(this, [&] { ++views; });
+    car->ResetVehicleAction.Subscribe(this, [&] { ++resets; });
+
+    Tap("ChangeView", 10);
+    Tap("ResetCar", 10);
+    EXPECT_EQ(views, 1) << "holding the key does not repeat the command";
+    EXPECT_EQ(resets, 1);
+
+    car->SetEnabled(false);  // keep the automatic box from taking the gear back at a standstill
+    ASSERT_EQ(car->CurrentGear(), 0);
+    Tap("NextGear", 5);
+    EXPECT_EQ(car->CurrentGear(), 1);
+    car->ChangeGearTimer = 0;
+    Tap("PrevGear");
+    EXPECT_EQ(car->CurrentGear(), 0);
+    input->OnChangeViewAction.Unsubscribe(this);
+    car->ResetVehicleAction.Unsubscribe(this);
+}
+
+TEST_F(PlayerCarInputTest, HandBrakeAndBoostFromKeysAndOnScreenButtons) {
+    Application::SetMobilePlatform(true);
+    GameObject* root = GameObject::Create("MobileUI");
+    root->AddComponent<RectTransform>();
+    MobileUI* ui = root->AddComponent<MobileUI>();
+    for (Ref<CustomButton>* slot : {&ui->HandBrakeButton, &ui->BoostButton}) {
+        GameObject* b = GameObject::Create("Button", &root->transform());
+        b->AddComponent<RectTransform>();
+        b->AddComponent<Image>();
+        *slot = b->AddComponent<CustomButton>();
+    }
+    CarController* car = SpawnCar();
+    ASSERT_NE(car, nullptr);
+    UserInput* input = Bind(car);
+
+    Frame({Key(KeyOf("HandBrake"), true), Key(KeyOf("Boost"), true)});
+    EXPECT_TRUE(input->HandBrake());
+    EXPECT_TRUE(input->Boost());
+    Frame({Key(KeyOf("HandBrake"), false), Key(KeyOf("Boost"), false)});
+    EXPECT_FALSE(input->HandBrake());
+    EXPECT_FALSE(input->Boost());
+
+    ui->HandBrakeButton->OnPointerDown(1);
+    Frame();
+    EXPECT_TRUE(input->HandBrake());
+    ui->HandBrakeButton->OnPointerUp(1);
+
+    // Boost follows a pointer over the button, not its pressed state.
+    ui->BoostButton->OnPointerDown(2);
+    Frame();
+    EXPECT_FALSE(input->Boost()) << "pressed without the pointer over it";
+    ui->BoostButton->OnPointerUp(2);
+    ui->BoostButton->OnPointerEnter(3);  // a finger slides onto the button
+    Frame();
+    EXPECT_TRUE(input->Boost());
+    ui->BoostButton->OnPointerExit(3);
+    Frame();
+    EXPECT_FALSE(input->Boost());
+}
+
+}  // namespace
