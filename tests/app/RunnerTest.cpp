@@ -1,0 +1,126 @@
+// tengates-sim as a script runs it: exit codes, messages for bad arguments and scenes, the
+// summary line of the core sample, and identical runs for the same seed.
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace {
+
+struct SimResult {
+    int exitCode = -1;
+    std::string out, err;
+    nlohmann::json summary;  // last stdout line, null when it does not parse
+};
+
+std::string TempPath(const std::string& name) {
+    return ::testing::TempDir() + "/tg_runner_" + std::to_string(getpid()) + "_" + name;
+}
+
+SimResult Sim(const std::string& args) {
+    const std::string sim = TG_BINARY_DIR "/tengates-sim";
+    SimResult r;
+    if (!std::filesystem::exists(sim)) {
+        ADD_FAILURE() << "tengates-sim is not built at " << sim;
+        return r;
+    }
+    std::string errPath = TempPath("stderr.txt");
+    std::string cmd = "cd '" TG_SOURCE_DIR "' && '" + sim + "' " + args + " 2>'" + errPath + "'";
+    FILE* p = popen(cmd.c_str(), "r");
+    if (!p) return r;
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
+    int status = pclose(p);
+    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    std::ifstream e(errPath);
+    std::ostringstream s;
+    s << e.rdbuf();
+    r.err = s.str();
+    std::string last = r.out;
+    while (!last.empty() && last.back() == '\n') last.pop_back();
+    if (size_t nl = last.rfind('\n'); nl != std::string::npos) last = last.substr(nl + 1);
+    r.summary = nlohmann::json::parse(last, nullptr, false);
+    if (r.summary.is_discarded()) r.summary = nullptr;
+    return r;
+}
+
+TEST(Runner, CoreSamplePlaysAndSummarises) {
+    SimResult r = Sim("--scene samples/core --seconds 4 --quiet");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    ASSERT_TRUE(r.summary.is_object()) << r.out;
+    const auto& s = r.summary;
+    EXPECT_EQ(s["scene"], "samples/core");
+    EXPECT_EQ(s["frames"], 240);
+    EXPECT_EQ(s["fixed_steps"], 200);
+    EXPECT_NEAR(s["sim_seconds"].get<double>(), 4.0, 1e-4);
+    EXPECT_TRUE(s["wall_seconds"].is_number());
+    ASSERT_TRUE(s["core_demo"].is_object()) << r.out;
+    EXPECT_EQ(s["core_demo"]["delayed_call"], true);
+    EXPECT_EQ(s["core_demo"]["destroyed"], true);
+    EXPECT_EQ(s["core_demo"]["continuation_stages"], 4);
+    EXPECT_EQ(s["core_demo"]["ticks"], 7);
+    EXPECT_NEAR(s["core_demo"]["spinner_yaw"].get<double>(), 180.0, 0.01);
+    EXPECT_EQ(r.out.find('\n'), r.out.size() - 1) << "--quiet leaves only the summary line";
+}
+
+TEST(Runner, SameSeedSameOutput) {
+    SimResult a = Sim("--scene 1 --seconds 3 --seed 7");
+    SimResult b = Sim("--scene samples/core --seconds 3 --seed 7 --frame-dt 0.0166666667");
+    ASSERT_EQ(a.exitCode, 0) << a.err;
+    ASSERT_EQ(b.exitCode, 0) << b.err;
+    a.summary.erase("wall_seconds");
+    b.summary.erase("wall_seconds");
+    EXPECT_EQ(a.summary, b.summary);
+    EXPECT_EQ(a.out.substr(0, a.out.rfind('{')), b.out.substr(0, b.out.rfind('{'))) << "the log lines match too";
+}
+
+struct BadRun {
+    const char* name;
+    std::string args;
+    std::string mentions;  // in stderr
+};
+
+class RunnerRefuses : public ::testing::TestWithParam<BadRun> {};
+
+TEST_P(RunnerRefuses, WithExitCodeTwoAndAMessage) {
+    const BadRun& c = GetParam();
+    SimResult r = Sim(c.args);
+    EXPECT_EQ(r.exitCode, 2) << r.out << r.err;
+    EXPECT_NE(r.err.find(c.mentions), std::string::npos) << r.err;
+}
+
+std::string BadContent() {
+    std::string root = TempPath("content");
+    std::filesystem::create_directories(root + "/scenes");
+    std::ofstream(root + "/scenes/broken.json") << R"({"objects": [{"name": "A", "position": [1, 2]}]})";
+    std::ofstream(root + "/build.json") << R"({"scenes": ["broken"]})";
+    return root;
+}
+
+INSTANTIATE_TEST_SUITE_P(Runner, RunnerRefuses, ::testing::Values(
+    BadRun{"no_scene", "--seconds 1", "--scene is required"},
+    BadRun{"unknown_option", "--scene samples/core --fast", "unknown option \"--fast\""},
+    BadRun{"negative_seconds", "--scene samples/core --seconds -1", "--seconds expects a positive number"},
+    BadRun{"text_seconds", "--scene samples/core --seconds ten", "--seconds expects"},
+    BadRun{"nan_seconds", "--scene samples/core --seconds nan", "--seconds expects"},
+    BadRun{"zero_frame_dt", "--scene samples/core --frame-dt 0", "--frame-dt expects"},
+    BadRun{"bad_seed", "--scene samples/core --seed -3", "--seed expects"},
+    BadRun{"missing_value", "--scene", "--scene expects"},
+    BadRun{"both_networks", "--scene samples/core --offline --online", "exclude each other"},
+    BadRun{"missing_control", "--scene samples/core --control /nonexistent/script.txt", "cannot be read"},
+    BadRun{"window_option", "--scene samples/core --fullscreen", "unknown option"},
+    BadRun{"index_out_of_range", "--scene 99", "build index 99 is not in the build list"},
+    BadRun{"missing_scene", "--scene samples/nowhere", "scenes/samples/nowhere.json: file not found"},
+    BadRun{"malformed_scene", "--content '" + BadContent() + "' --scene 0", "broken.json: at /objects/0/position"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
