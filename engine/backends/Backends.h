@@ -15,7 +15,7 @@ namespace tg {
 struct WindowOptions {
     int width = 1280, height = 720;   // px
     bool fullscreen = false;
-    bool debugView = false;           // start with the debug view shown (F3 toggles)
+    bool debugView = false;           // start with the debug view shown (F1 toggles)
     bool vsync = true;
     bool audio = true;                // open a sound device
     std::string title = "Ten Gates";
@@ -50,12 +50,17 @@ public:
     bool PumpEvents();
     // Real seconds since the previous frame after pacing to the target frame rate.
     double PaceFrame();
-    // Writes the last drawn frame to a PNG (the frame must have been presented).
-    bool SaveScreenshot(const std::string& path, std::string* error = nullptr);
+    // Writes the next drawn frame to a PNG (read before the buffers swap). The result is
+    // available once that frame has been presented.
+    void RequestScreenshot(const std::string& path);
+    // True once a requested screenshot was taken; `ok` and `error` tell how it went.
+    bool ScreenshotTaken(bool& ok, std::string& error) const;
     void SetDebugView(bool on);
+    bool debugView() const;
     bool audioOk() const;
-    // Physics step time for the debug view, ms (the program measures it).
-    void SetPhysicsStepMs(double ms);
+    // Minimised, or unfocused without runInBackground: the program skips frames (the pause
+    // notice has reached every component).
+    bool paused() const;
 private:
     struct Impl;
     std::unique_ptr<Impl> m_Impl;

@@ -1,0 +1,854 @@
+#include "engine/backends/GlRenderer.h"
+
+#include <GL/gl.h>
+#include <GL/glext.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/core/Mesh.h"
+#include "engine/core/Transform.h"
+#include "engine/math/Mathf.h"
+#include "engine/render/Camera.h"
+#include "engine/render/Culling.h"
+#include "engine/render/Light.h"
+#include "engine/render/ParticleSystem.h"
+#include "engine/render/QualitySettings.h"
+#include "engine/render/RenderSettings.h"
+#include "engine/render/RenderStats.h"
+#include "engine/render/Renderer.h"
+#include "engine/render/Shader.h"
+#include "engine/render/Texture.h"
+#include "engine/render/TrailRenderer.h"
+
+namespace tg {
+
+namespace {
+
+constexpr int kMaxLights = 8;
+
+// The curved world, the same formula as Shader::BendWorldPoint.
+const char* kBendGlsl = R"(
+uniform vec3 uCamPos;
+uniform vec3 uCurve; // x: sideways per m², y: down per m², z: start distance (m)
+vec3 bend(vec3 w) {
+    float d = max(0.0, length(w.xz - uCamPos.xz) - max(0.0, uCurve.z));
+    float d2 = d * d;
+    return vec3(w.x + uCurve.x * d2, w.y - uCurve.y * d2, w.z);
+}
+)";
+
+const char* kStdVs = R"(
+layout(location = 0) in vec3 aPos;
+layout(location = 1) in vec3 aNormal;
+layout(location = 2) in vec2 aUv;
+layout(location = 3) in vec4 aColor;
+uniform mat4 uModel;
+uniform mat4 uViewProj;
+uniform mat4 uLightVP;
+uniform vec2 uTexScale;
+out vec3 vWorld;
+out vec3 vNormal;
+out vec2 vUv;
+out vec4 vColor;
+out vec4 vLight;
+void main() {
+    vec3 w = (uModel * vec4(aPos, 1.0)).xyz;
+    vec3 b = bend(w);
+    vWorld = b;
+    vNormal = normalize(mat3(uModel) * aNormal);
+    vUv = aUv * uTexScale;
+    vColor = aColor;
+    vLight = uLightVP * vec4(w, 1.0);
+    gl_Position = uViewProj * vec4(b, 1.0);
+}
+)";
+
+const char* kStdFs = R"(
+in vec3 vWorld;
+in vec3 vNormal;
+in vec2 vUv;
+in vec4 vColor;
+in vec4 vLight;
+out vec4 oColor;
+uniform vec4 uColor;
+uniform vec3 uEmission;
+uniform sampler2D uTex;
+uniform int uHasTex;
+uniform int uMode;         // 0 standard, 1 unlit, 2 glass, 3 additive
+uniform float uSmooth;
+uniform vec3 uSunDir;      // towards the sun
+uniform vec3 uSunColor;
+uniform vec3 uSkyAmb;
+uniform vec3 uGroundAmb;
+uniform sampler2D uShadow;
+uniform int uHasShadow;
+uniform float uShadowTexel;
+uniform vec3 uFogColor;
+uniform vec3 uFog;         // x start, y end, z on
+uniform int uLightCount;
+uniform vec4 uLightPos[8];   // xyz, w range
+uniform vec4 uLightColor[8]; // rgb, w: cos of half cone (spot) or -2 (point)
+uniform vec4 uLightDir[8];   // spot direction
+uniform int uReceiveShadow;
+float shadowAt(vec3 p) {
+    if (uHasShadow == 0 || uReceiveShadow == 0) return 1.0;
+    vec3 s = p * 0.5 + 0.5;
+    if (s.x <= 0.0 || s.x >= 1.0 || s.y <= 0.0 || s.y >= 1.0 || s.z >= 1.0) return 1.0;
+    float lit = 0.0;
+    float bias = 0.0015;
+    for (int y = -1; y <= 1; ++y)
+        for (int x = -1; x <= 1; ++x) {
+            float d = texture(uShadow, s.xy + vec2(x, y) * uShadowTexel).r;
+            lit += (s.z - bias > d) ? 0.0 : 1.0;
+        }
+    return lit / 9.0;
+}
+void main() {
+    vec4 base = uColor * vColor;
+    if (uHasTex == 1) base *= texture(uTex, vUv);
+    vec3 rgb;
+    if (uMode == 1 || uMode == 3) {
+        rgb = base.rgb + uEmission;
+    } else {
+        vec3 n = normalize(vNormal);
+        if (!gl_FrontFacing) n = -n;
+        vec3 v = normalize(uCamPos - vWorld);
+        float ndl = max(dot(n, uSunDir), 0.0);
+        float sh = shadowAt(vLight.xyz / vLight.w);
+        vec3 amb = mix(uGroundAmb, uSkyAmb, n.y * 0.5 + 0.5);
+        vec3 h = normalize(uSunDir + v);
+        float specPow = mix(8.0, 128.0, uSmooth);
+        float spec = pow(max(dot(n, h), 0.0), specPow) * uSmooth * (ndl > 0.0 ? 1.0 : 0.0);
+        vec3 light = amb + uSunColor * ndl * sh;
+        vec3 specular = uSunColor * spec * sh * 0.6;
+        for (int i = 0; i < 8; ++i) {
+            if (i >= uLightCount) break;
+            vec3 L = uLightPos[i].xyz - vWorld;
+            float dist = length(L);
+            float range = uLightPos[i].w;
+            if (dist >= range) continue;
+            L /= max(dist, 1e-4);
+            float att = 1.0 - dist / range;
+            att *= att;
+            if (uLightColor[i].w > -1.5) {
+                float c = dot(-L, uLightDir[i].xyz);
+                att *= smoothstep(uLightColor[i].w, mix(uLightColor[i].w, 1.0, 0.25), c);
+            }
+            light += uLightColor[i].rgb * max(dot(n, L), 0.0) * att;
+        }
+        rgb = base.rgb * light + specular + uEmission;
+        if (uMode == 2) {
+            // Glass: a sky reflection that grows at grazing angles.
+            float f = pow(1.0 - max(dot(n, v), 0.0), 3.0);
+            rgb = mix(rgb, uSkyAmb * 1.4, f * 0.6) + specular;
+            base.a = mix(base.a, 1.0, f * 0.5);
+        }
+    }
+    if (uFog.z > 0.5) {
+        float d = length(vWorld - uCamPos);
+        float f = clamp((d - uFog.x) / max(uFog.y - uFog.x, 0.001), 0.0, 1.0);
+        rgb = mix(rgb, uFogColor, uMode == 3 ? 0.0 : f);
+        if (uMode == 3) rgb *= 1.0 - f;
+    }
+    oColor = vec4(rgb, base.a);
+}
+)";
+
+const char* kShadowVs = R"(
+layout(location = 0) in vec3 aPos;
+uniform mat4 uModel;
+uniform mat4 uLightVP;
+void main() { gl_Position = uLightVP * (uModel * vec4(aPos, 1.0)); }
+)";
+const char* kShadowFs = R"(
+out vec4 oColor;
+void main() { oColor = vec4(1.0); }
+)";
+
+const char* kSkyVs = R"(
+out vec2 vNdc;
+void main() {
+    vec2 p = vec2((gl_VertexID << 1) & 2, gl_VertexID & 2) * 2.0 - 1.0;
+    vNdc = p;
+    gl_Position = vec4(p, 0.9999, 1.0);
+}
+)";
+const char* kSkyFs = R"(
+in vec2 vNdc;
+out vec4 oColor;
+uniform mat4 uInvViewProj;
+uniform vec3 uCamPos;
+uniform vec3 uTop;
+uniform vec3 uHorizon;
+uniform vec3 uGround;
+uniform vec3 uSunDir;
+uniform vec3 uSunColor;
+void main() {
+    vec4 far = uInvViewProj * vec4(vNdc, 1.0, 1.0);
+    vec3 dir = normalize(far.xyz / far.w - uCamPos);
+    float y = dir.y;
+    vec3 c = y >= 0.0 ? mix(uHorizon, uTop, pow(clamp(y, 0.0, 1.0), 0.6)) : mix(uHorizon, uGround, clamp(-y * 6.0, 0.0, 1.0));
+    float s = max(dot(dir, uSunDir), 0.0);
+    c += uSunColor * (pow(s, 900.0) * 2.0 + pow(s, 12.0) * 0.12);
+    oColor = vec4(c, 1.0);
+}
+)";
+
+const char* kFxVs = R"(
+layout(location = 0) in vec3 aPos;
+layout(location = 1) in vec2 aUv;
+layout(location = 2) in vec4 aColor;
+uniform mat4 uViewProj;
+out vec2 vUv;
+out vec4 vColor;
+out vec3 vWorld;
+void main() {
+    vec3 b = bend(aPos);
+    vWorld = b;
+    vUv = aUv;
+    vColor = aColor;
+    gl_Position = uViewProj * vec4(b, 1.0);
+}
+)";
+const char* kFxFs = R"(
+in vec2 vUv;
+in vec4 vColor;
+in vec3 vWorld;
+out vec4 oColor;
+uniform int uSprite;   // 0 puff, 1 dot, 2 spark, 3 flame, 4 ribbon
+uniform int uAdditive;
+uniform vec3 uFogColor;
+uniform vec3 uFog;
+void main() {
+    vec2 p = vUv * 2.0 - 1.0;
+    float a;
+    if (uSprite == 0) a = pow(clamp(1.0 - dot(p, p), 0.0, 1.0), 1.6);
+    else if (uSprite == 1) a = smoothstep(1.0, 0.7, length(p));
+    else if (uSprite == 2) a = clamp(1.0 - abs(p.x), 0.0, 1.0) * clamp(1.0 - abs(p.y) * abs(p.y), 0.0, 1.0);
+    else if (uSprite == 3) a = clamp(1.0 - length(vec2(p.x * 1.4, p.y * 0.8 + 0.2)), 0.0, 1.0);
+    else a = smoothstep(0.0, 0.25, 1.0 - abs(p.x));
+    vec4 c = vColor;
+    c.a *= a;
+    vec3 rgb = c.rgb;
+    if (uFog.z > 0.5) {
+        float d = length(vWorld - uCamPos);
+        float f = clamp((d - uFog.x) / max(uFog.y - uFog.x, 0.001), 0.0, 1.0);
+        if (uAdditive == 1) c.a *= 1.0 - f; else rgb = mix(rgb, uFogColor, f);
+    }
+    if (uAdditive == 1) oColor = vec4(rgb * c.a, 1.0); else oColor = vec4(rgb, c.a);
+}
+)";
+
+GLuint Compile(GLenum type, const std::string& src, std::string& err) {
+    GLuint s = glCreateShader(type);
+    const char* p = src.c_str();
+    glShaderSource(s, 1, &p, nullptr);
+    glCompileShader(s);
+    GLint ok = 0;
+    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+    if (!ok) {
+        char log[2048];
+        glGetShaderInfoLog(s, sizeof log, nullptr, log);
+        err += log;
+        glDeleteShader(s);
+        return 0;
+    }
+    return s;
+}
+
+GLuint Program(const char* vs, const char* fs, bool bendVs, bool bendFs, std::string& err) {
+    std::string head = "#version 330 core\nprecision highp float;\n";
+    std::string v = head + (bendVs ? kBendGlsl : "") + vs, f = head + (bendFs ? "uniform vec3 uCamPos;\n" : "") + fs;
+    GLuint a = Compile(GL_VERTEX_SHADER, v, err), b = Compile(GL_FRAGMENT_SHADER, f, err);
+    if (!a || !b) return 0;
+    GLuint p = glCreateProgram();
+    glAttachShader(p, a);
+    glAttachShader(p, b);
+    glLinkProgram(p);
+    glDeleteShader(a);
+    glDeleteShader(b);
+    GLint ok = 0;
+    glGetProgramiv(p, GL_LINK_STATUS, &ok);
+    if (!ok) {
+        char log[2048];
+        glGetProgramInfoLog(p, sizeof log, nullptr, log);
+        err += log;
+        return 0;
+    }
+    return p;
+}
+
+struct GpuMesh {
+    std::weak_ptr<Mesh> owner;
+    uint64_t version = 0;
+    GLuint vao = 0, vbo = 0, ibo = 0;
+    std::vector<std::pair<uint32_t, uint32_t>> ranges;  // per sub-mesh: first index, count
+    int triangles = 0;
+};
+
+struct GpuTex {
+    std::shared_ptr<Texture> keep;
+    uint64_t version = 0;
+    GLuint id = 0;
+};
+
+struct FxVertex {
+    float x, y, z, u, v, r, g, b, a;
+};
+
+} // namespace
+
+struct GlRenderer::Impl {
+    std::string error;
+    GLuint std = 0, shadow = 0, sky = 0, fx = 0;
+    GLuint emptyVao = 0, fxVao = 0, fxVbo = 0, whiteTex = 0;
+    GLuint shadowFbo = 0, shadowTex = 0;
+    int shadowSize = 0;
+    GLuint sceneFbo = 0, sceneColor = 0, sceneDepth = 0;
+    int sceneW = 0, sceneH = 0;
+    std::unordered_map<const Mesh*, GpuMesh> meshes;
+    std::unordered_map<const Texture*, GpuTex> textures;
+    std::vector<FxVertex> fxVerts;
+    // Uniform locations of the standard program.
+    struct {
+        GLint model, viewProj, lightVP, texScale, camPos, curve, color, emission, tex, hasTex, mode, smooth, sunDir, sunColor,
+            skyAmb, groundAmb, shadow, hasShadow, shadowTexel, fogColor, fog, lightCount, lightPos, lightColor, lightDir, receive;
+    } u{};
+    int frame = 0;
+
+    GLint L(GLuint p, const char* n) { return glGetUniformLocation(p, n); }
+
+    void Init() {
+        std = Program(kStdVs, kStdFs, true, true, error);
+        shadow = Program(kShadowVs, kShadowFs, false, false, error);
+        sky = Program(kSkyVs, kSkyFs, false, false, error);
+        fx = Program(kFxVs, kFxFs, true, true, error);
+        if (!std || !shadow || !sky || !fx) return;
+        u.model = L(std, "uModel"); u.viewProj = L(std, "uViewProj"); u.lightVP = L(std, "uLightVP");
+        u.texScale = L(std, "uTexScale"); u.camPos = L(std, "uCamPos"); u.curve = L(std, "uCurve");
+        u.color = L(std, "uColor"); u.emission = L(std, "uEmission"); u.tex = L(std, "uTex"); u.hasTex = L(std, "uHasTex");
+        u.mode = L(std, "uMode"); u.smooth = L(std, "uSmooth"); u.sunDir = L(std, "uSunDir"); u.sunColor = L(std, "uSunColor");
+        u.skyAmb = L(std, "uSkyAmb"); u.groundAmb = L(std, "uGroundAmb"); u.shadow = L(std, "uShadow");
+        u.hasShadow = L(std, "uHasShadow"); u.shadowTexel = L(std, "uShadowTexel"); u.fogColor = L(std, "uFogColor");
+        u.fog = L(std, "uFog"); u.lightCount = L(std, "uLightCount"); u.lightPos = L(std, "uLightPos");
+        u.lightColor = L(std, "uLightColor"); u.lightDir = L(std, "uLightDir"); u.receive = L(std, "uReceiveShadow");
+        glGenVertexArrays(1, &emptyVao);
+        glGenVertexArrays(1, &fxVao);
+        glGenBuffers(1, &fxVbo);
+        glBindVertexArray(fxVao);
+        glBindBuffer(GL_ARRAY_BUFFER, fxVbo);
+        glEnableVertexAttribArray(0);
+        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(FxVertex), reinterpret_cast<void*>(0));
+        glEnableVertexAttribArray(1);
+        glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(FxVertex), reinterpret_cast<void*>(12));
+        glEnableVertexAttribArray(2);
+        glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(FxVertex), reinterpret_cast<void*>(20));
+        glBindVertexArray(0);
+        uint32_t white = 0xffffffffu;
+        glGenTextures(1, &whiteTex);
+        glBindTexture(GL_TEXTURE_2D, whiteTex);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, &white);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    }
+
+    void EnsureShadowMap(int size) {
+        if (size == shadowSize) return;
+        if (shadowTex) { glDeleteTextures(1, &shadowTex); glDeleteFramebuffers(1, &shadowFbo); shadowTex = shadowFbo = 0; }
+        shadowSize = size;
+        if (size <= 0) return;
+        glGenTextures(1, &shadowTex);
+        glBindTexture(GL_TEXTURE_2D, shadowTex);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glGenFramebuffers(1, &shadowFbo);
+        glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowTex, 0);
+        GLenum none = GL_NONE;
+        glDrawBuffers(1, &none);
+        glReadBuffer(GL_NONE);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    }
+
+    void EnsureSceneTarget(int w, int h) {
+        if (w == sceneW && h == sceneH && sceneFbo) return;
+        if (sceneFbo) {
+            glDeleteFramebuffers(1, &sceneFbo);
+            glDeleteRenderbuffers(1, &sceneColor);
+            glDeleteRenderbuffers(1, &sceneDepth);
+        }
+        sceneW = w;
+        sceneH = h;
+        glGenFramebuffers(1, &sceneFbo);
+        glGenRenderbuffers(1, &sceneColor);
+        glGenRenderbuffers(1, &sceneDepth);
+        glBindRenderbuffer(GL_RENDERBUFFER, sceneColor);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, w, h);
+        glBindRenderbuffer(GL_RENDERBUFFER, sceneDepth);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, w, h);
+        glBindFramebuffer(GL_FRAMEBUFFER, sceneFbo);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, sceneColor);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, sceneDepth);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    }
+
+    GpuMesh* Upload(const std::shared_ptr<Mesh>& mesh) {
+        if (!mesh || mesh->vertices.empty()) return nullptr;
+        GpuMesh& g = meshes[mesh.get()];
+        auto owner = g.owner.lock();
+        if (g.vao && owner == mesh && g.version == mesh->version()) return &g;
+        if (!g.vao) {
+            glGenVertexArrays(1, &g.vao);
+            glGenBuffers(1, &g.vbo);
+            glGenBuffers(1, &g.ibo);
+        }
+        g.owner = mesh;
+        g.version = mesh->version();
+        // Interleaved: position, normal, uv, colour (bytes).
+        const Mesh& m = *mesh;
+        size_t n = m.vertices.size();
+        std::vector<float> data(n * 12);
+        for (size_t i = 0; i < n; ++i) {
+            float* d = &data[i * 12];
+            Vector3 p = m.vertices[i], nn = i < m.normals.size() ? m.normals[i] : Vector3::Up();
+            Vector2 t = i < m.uv.size() ? m.uv[i] : Vector2{};
+            Color c = i < m.colors.size() ? m.colors[i] : Color::White();
+            d[0] = p.x; d[1] = p.y; d[2] = p.z; d[3] = nn.x; d[4] = nn.y; d[5] = nn.z; d[6] = t.x; d[7] = t.y;
+            d[8] = c.r; d[9] = c.g; d[10] = c.b; d[11] = c.a;
+        }
+        std::vector<uint32_t> idx;
+        g.ranges.clear();
+        g.triangles = 0;
+        for (auto& sm : m.subMeshes) {
+            uint32_t first = static_cast<uint32_t>(idx.size());
+            for (uint32_t k : sm) idx.push_back(k < n ? k : 0);  // a bad index draws vertex 0, never reads past the buffer
+            g.ranges.push_back({first, static_cast<uint32_t>(sm.size())});
+            g.triangles += static_cast<int>(sm.size() / 3);
+        }
+        glBindVertexArray(g.vao);
+        glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.size() * sizeof(float)), data.data(), GL_STATIC_DRAW);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(idx.size() * 4), idx.data(), GL_STATIC_DRAW);
+        const GLsizei stride = 12 * sizeof(float);
+        glEnableVertexAttribArray(0);
+        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(0));
+        glEnableVertexAttribArray(1);
+        glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(12));
+        glEnableVertexAttribArray(2);
+        glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(24));
+        glEnableVertexAttribArray(3);
+        glVertexAttribPointer(3, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(32));
+        glBindVertexArray(0);
+        return &g;
+    }
+
+    void CollectGarbage() {
+        // Meshes whose owners are gone release their buffers now and then.
+        if (++frame % 120) return;
+        for (auto it = meshes.begin(); it != meshes.end();) {
+            if (it->second.owner.expired()) {
+                glDeleteVertexArrays(1, &it->second.vao);
+                glDeleteBuffers(1, &it->second.vbo);
+                glDeleteBuffers(1, &it->second.ibo);
+                it = meshes.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+
+    GLuint Tex(const std::shared_ptr<Texture>& t) {
+        if (!t || t->width <= 0 || t->height <= 0 || t->pixels.size() < static_cast<size_t>(t->width) * t->height * 4) return 0;
+        GpuTex& g = textures[t.get()];
+        if (g.id && g.version == t->version) return g.id;
+        if (!g.id) glGenTextures(1, &g.id);
+        g.keep = t;
+        g.version = t->version;
+        glBindTexture(GL_TEXTURE_2D, g.id);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, t->width, t->height, 0, GL_RGBA, GL_UNSIGNED_BYTE, t->pixels.data());
+        GLint wrap = t->repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE;
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        if (t->mipmaps) {
+            glGenerateMipmap(GL_TEXTURE_2D);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+        } else {
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        }
+        return g.id;
+    }
+
+    static void SetMat(GLint loc, const Matrix4x4& m) { glUniformMatrix4fv(loc, 1, GL_FALSE, m.Data()); }
+
+    struct Sun {
+        Vector3 toSun{0.35f, 0.8f, -0.45f};
+        Color color{1.0f, 0.96f, 0.88f, 1};
+        bool shadows = true;
+    };
+
+    Sun FindSun(const FrameScene& s) {
+        Sun sun;
+        float best = -1;
+        for (Light* l : s.lights) {
+            if (!l->IsAlive() || l->type != LightType::Directional) continue;
+            if (l->intensity > best) {
+                best = l->intensity;
+                // The light shines along its forward axis; shading wants the way towards it.
+                sun.toSun = (-l->transform().forward()).Normalized();
+                sun.color = l->color * l->intensity;
+                sun.shadows = l->shadows;
+            }
+        }
+        sun.toSun = sun.toSun.Normalized();
+        return sun;
+    }
+
+    void DrawMeshes(const std::vector<Renderer*>& list, bool shadowPass, bool transparentPass, RenderStats& st, Vector3 camPos) {
+        struct Item { Renderer* r; GpuMesh* g; MeshFilter* mf; float dist; };
+        std::vector<Item> items;
+        items.reserve(list.size());
+        for (Renderer* r : list) {
+            auto* mr = dynamic_cast<MeshRenderer*>(r);
+            if (!mr) continue;
+            if (shadowPass && !r->castShadows) continue;
+            auto* mf = r->GetComponent<MeshFilter>();
+            if (!mf) continue;
+            GpuMesh* g = Upload(mf->sharedMesh());
+            if (!g) continue;
+            float d = transparentPass ? (r->transform().position() - camPos).SqrMagnitude() : 0.0f;
+            items.push_back({r, g, mf, d});
+        }
+        if (transparentPass) std::sort(items.begin(), items.end(), [](const Item& a, const Item& b) { return a.dist > b.dist; });
+        for (auto& it : items) {
+            const Matrix4x4& model = it.r->transform().localToWorldMatrix();
+            if (shadowPass) SetMat(glGetUniformLocation(shadow, "uModel"), model);
+            else SetMat(u.model, model);
+            glBindVertexArray(it.g->vao);
+            for (size_t s = 0; s < it.g->ranges.size(); ++s) {
+                auto [first, count] = it.g->ranges[s];
+                if (!count) continue;
+                std::shared_ptr<Material> mat = s < it.r->materials.size() ? it.r->materials[s] : it.r->material();
+                bool transparent = mat && (mat->transparent || mat->shader == "glass" || mat->shader == "additive");
+                if (shadowPass) {
+                    if (transparent) continue;
+                } else {
+                    if (transparent != transparentPass) continue;
+                    Color c = mat ? mat->color : Color(0.8f, 0.8f, 0.8f);
+                    Color e = mat ? mat->emission : Color::Black();
+                    if (it.r->propertyBlock.hasColor) c = it.r->propertyBlock.color;
+                    if (it.r->propertyBlock.hasEmission) e = it.r->propertyBlock.emission;
+                    glUniform4f(u.color, c.r, c.g, c.b, c.a);
+                    glUniform3f(u.emission, e.r, e.g, e.b);
+                    int mode = !mat ? 0 : mat->shader == "unlit" ? 1 : mat->shader == "glass" ? 2 : mat->shader == "additive" ? 3 : 0;
+                    glUniform1i(u.mode, mode);
+                    glUniform1f(u.smooth, mat ? Mathf::Clamp01(mat->smoothness) : 0.3f);
+                    glUniform1i(u.receive, it.r->receiveShadows ? 1 : 0);
+                    GLuint tex = 0;
+                    if (mat) {
+                        if (!mat->texture && !mat->textureName.empty()) mat->texture = Texture::Find(mat->textureName);
+                        tex = Tex(mat->texture);
+                        glUniform2f(u.texScale, mat->textureScale.x, mat->textureScale.y);
+                    }
+                    glActiveTexture(GL_TEXTURE0);
+                    glBindTexture(GL_TEXTURE_2D, tex ? tex : whiteTex);
+                    glUniform1i(u.hasTex, tex ? 1 : 0);
+                    if (mode == 3) glBlendFunc(GL_SRC_ALPHA, GL_ONE); else glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+                    st.triangles += static_cast<int>(count / 3);
+                }
+                glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(count), GL_UNSIGNED_INT, reinterpret_cast<void*>(static_cast<uintptr_t>(first) * 4));
+                ++st.drawCalls;
+            }
+        }
+        glBindVertexArray(0);
+    }
+
+    void DrawEffects(FrameScene& s, Camera& cam, const Matrix4x4& viewProj, RenderStats& st, const Environment& env, Vector3 camPos) {
+        glUseProgram(fx);
+        SetMat(glGetUniformLocation(fx, "uViewProj"), viewProj);
+        glUniform3f(glGetUniformLocation(fx, "uCamPos"), camPos.x, camPos.y, camPos.z);
+        glUniform3f(glGetUniformLocation(fx, "uCurve"), Shader::GetGlobalFloat("_CurvatureX"), Shader::GetGlobalFloat("_CurvatureY"), Shader::GetGlobalFloat("_Dist"));
+        glUniform3f(glGetUniformLocation(fx, "uFogColor"), env.fogColor.r, env.fogColor.g, env.fogColor.b);
+        glUniform3f(glGetUniformLocation(fx, "uFog"), env.fogStart, env.fogEnd, env.fog ? 1.0f : 0.0f);
+        GLint spriteLoc = glGetUniformLocation(fx, "uSprite"), addLoc = glGetUniformLocation(fx, "uAdditive");
+        glEnable(GL_BLEND);
+        glDepthMask(GL_FALSE);
+        glDisable(GL_CULL_FACE);
+        glBindVertexArray(fxVao);
+        glBindBuffer(GL_ARRAY_BUFFER, fxVbo);
+        Vector3 right = cam.transform().right(), up = cam.transform().up(), fwd = cam.transform().forward();
+        auto flush = [&](int sprite, bool additive) {
+            if (fxVerts.empty()) return;
+            glUniform1i(spriteLoc, sprite);
+            glUniform1i(addLoc, additive ? 1 : 0);
+            if (additive) glBlendFunc(GL_ONE, GL_ONE); else glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+            glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(fxVerts.size() * sizeof(FxVertex)), fxVerts.data(), GL_STREAM_DRAW);
+            glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(fxVerts.size()));
+            ++st.drawCalls;
+            fxVerts.clear();
+        };
+        auto quad = [&](Vector3 a, Vector3 b, Vector3 c, Vector3 d, Color col) {
+            // a b c d around the quad; uv (0,0) (1,0) (1,1) (0,1)
+            FxVertex va{a.x, a.y, a.z, 0, 0, col.r, col.g, col.b, col.a}, vb{b.x, b.y, b.z, 1, 0, col.r, col.g, col.b, col.a},
+                vc{c.x, c.y, c.z, 1, 1, col.r, col.g, col.b, col.a}, vd{d.x, d.y, d.z, 0, 1, col.r, col.g, col.b, col.a};
+            fxVerts.insert(fxVerts.end(), {va, vb, vc, va, vc, vd});
+        };
+        // Trails: ribbons across the up direction they were laid with (skid marks lie flat).
+        for (TrailRenderer* t : s.trails) {
+            if (!t->IsAlive()) continue;
+            const auto& pts = t->points();
+            if (pts.size() < 2) continue;
+            if (!cam.CanSee(t->bounds())) continue;
+            float now = pts.back().time, span = std::max(1e-3f, t->time);
+            for (size_t i = 0; i + 1 < pts.size(); ++i) {
+                const TrailPoint &p0 = pts[i], &p1 = pts[i + 1];
+                Vector3 dir = (p1.position - p0.position).Normalized();
+                auto side = [&](const TrailPoint& p) {
+                    Vector3 n = t->flatOnGround ? p.up : (camPos - p.position).Normalized();
+                    return Vector3::Cross(n, dir).Normalized();
+                };
+                float a0 = Mathf::Clamp01((now - p0.time) / span), a1 = Mathf::Clamp01((now - p1.time) / span);
+                float w0 = (t->startWidth + (t->endWidth - t->startWidth) * a0) * 0.5f, w1 = (t->startWidth + (t->endWidth - t->startWidth) * a1) * 0.5f;
+                Color c0 = Color::Lerp(t->startColor, t->endColor, a0), c1 = Color::Lerp(t->startColor, t->endColor, a1);
+                Vector3 s0 = side(p0), s1 = side(p1), lift0 = p0.up * 0.01f, lift1 = p1.up * 0.01f;
+                FxVertex v0{p0.position.x - s0.x * w0 + lift0.x, p0.position.y - s0.y * w0 + lift0.y, p0.position.z - s0.z * w0 + lift0.z, 0, 0, c0.r, c0.g, c0.b, c0.a};
+                FxVertex v1{p0.position.x + s0.x * w0 + lift0.x, p0.position.y + s0.y * w0 + lift0.y, p0.position.z + s0.z * w0 + lift0.z, 1, 0, c0.r, c0.g, c0.b, c0.a};
+                FxVertex v2{p1.position.x + s1.x * w1 + lift1.x, p1.position.y + s1.y * w1 + lift1.y, p1.position.z + s1.z * w1 + lift1.z, 1, 1, c1.r, c1.g, c1.b, c1.a};
+                FxVertex v3{p1.position.x - s1.x * w1 + lift1.x, p1.position.y - s1.y * w1 + lift1.y, p1.position.z - s1.z * w1 + lift1.z, 0, 1, c1.r, c1.g, c1.b, c1.a};
+                fxVerts.insert(fxVerts.end(), {v0, v1, v2, v0, v2, v3});
+            }
+            flush(4, false);
+        }
+        // Particles, far systems first.
+        std::vector<ParticleSystem*> systems(s.particles.begin(), s.particles.end());
+        std::sort(systems.begin(), systems.end(), [&](ParticleSystem* a, ParticleSystem* b) {
+            return (a->transform().position() - camPos).SqrMagnitude() > (b->transform().position() - camPos).SqrMagnitude();
+        });
+        for (ParticleSystem* ps : systems) {
+            if (!ps->IsAlive() || ps->particleCount() == 0) continue;
+            bool local = ps->main.simulationSpace == ParticleSimulationSpace::Local;
+            const Transform& tr = ps->transform();
+            for (const Particle& p : ps->particles()) {
+                float k = p.lifetime > 0 ? Mathf::Clamp01(p.age / p.lifetime) : 1.0f;
+                Color c = p.color;
+                Color e = ps->look.endColor;
+                c = {c.r * (1 + (e.r - 1) * k), c.g * (1 + (e.g - 1) * k), c.b * (1 + (e.b - 1) * k), c.a * (1 + (e.a - 1) * k)};
+                // Fade in over the first tenth of life so puffs never pop in.
+                c.a *= Mathf::Clamp01(k * 10.0f);
+                float size = p.size * (1 + (ps->look.endSize - 1) * k) * 0.5f;
+                Vector3 pos = local ? tr.TransformPoint(p.position) : p.position;
+                Vector3 vel = local ? tr.TransformDirection(p.velocity) : p.velocity;
+                Vector3 ax = right, ay = up;
+                if (ps->look.stretchWithVelocity || ps->look.sprite == ParticleSprite::Spark) {
+                    Vector3 v = vel - fwd * Vector3::Dot(vel, fwd);
+                    if (v.SqrMagnitude() > 1e-4f) {
+                        ay = v.Normalized();
+                        ax = Vector3::Cross(fwd, ay).Normalized();
+                        float stretch = 1.0f + vel.Magnitude() * ps->look.velocityScale / std::max(0.01f, size);
+                        Vector3 a0 = pos - ax * size - ay * size * stretch, a1 = pos + ax * size - ay * size * stretch;
+                        Vector3 a2 = pos + ax * size + ay * size * stretch, a3 = pos - ax * size + ay * size * stretch;
+                        quad(a0, a1, a2, a3, c);
+                        continue;
+                    }
+                } else {
+                    float r = p.rotation * Mathf::Deg2Rad, cs = std::cos(r), sn = std::sin(r);
+                    ax = right * cs + up * sn;
+                    ay = up * cs - right * sn;
+                }
+                quad(pos - ax * size - ay * size, pos + ax * size - ay * size, pos + ax * size + ay * size, pos - ax * size + ay * size, c);
+            }
+            st.particles += ps->particleCount();
+            flush(static_cast<int>(ps->look.sprite), ps->look.blend == ParticleBlend::Additive);
+        }
+        glBindVertexArray(0);
+        glDepthMask(GL_TRUE);
+    }
+};
+
+GlRenderer::GlRenderer() : m(std::make_unique<Impl>()) { m->Init(); }
+GlRenderer::~GlRenderer() = default;
+
+bool GlRenderer::ok(std::string* error) const {
+    if (error) *error = m->error;
+    return m->std && m->shadow && m->sky && m->fx;
+}
+
+unsigned GlRenderer::TextureId(const std::shared_ptr<Texture>& t) { return m->Tex(t); }
+
+std::vector<uint8_t> GlRenderer::ReadPixels(int w, int h) const {
+    std::vector<uint8_t> px(static_cast<size_t>(w) * h * 4), flipped(px.size());
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+    for (int y = 0; y < h; ++y)
+        std::memcpy(&flipped[static_cast<size_t>(y) * w * 4], &px[static_cast<size_t>(h - 1 - y) * w * 4], static_cast<size_t>(w) * 4);
+    for (size_t i = 3; i < flipped.size(); i += 4) flipped[i] = 255;
+    return flipped;
+}
+
+void GlRenderer::DrawFrame(FrameScene& scene, int width, int height) {
+    Impl& g = *m;
+    RenderStats& st = RenderStats::last();
+    st.drawCalls = 0;
+    st.triangles = 0;
+    st.particles = 0;
+    double drawMs = 0;
+    const QualityLevel& q = QualitySettings::current();
+    const Environment& env = RenderSettings::current();
+    float scale = Mathf::Clamp(q.renderScale, 0.25f, 1.0f);
+    int rw = std::max(1, static_cast<int>(width * scale)), rh = std::max(1, static_cast<int>(height * scale));
+    bool offscreen = scale < 0.999f;
+    if (offscreen) g.EnsureSceneTarget(rw, rh);
+    Impl::Sun sun = g.FindSun(scene);
+    g.EnsureShadowMap(sun.shadows ? q.shadowMapSize : 0);
+
+    glBindFramebuffer(GL_FRAMEBUFFER, offscreen ? g.sceneFbo : 0);
+    glViewport(0, 0, rw, rh);
+    glClearColor(env.skyHorizon.r, env.skyHorizon.g, env.skyHorizon.b, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+
+    Culling::RunCameras(scene, [&](Camera& cam, const std::vector<Renderer*>& visible) {
+        auto t0 = std::chrono::steady_clock::now();
+        Vector3 camPos = cam.transform().position();
+        Matrix4x4 view = cam.worldToCameraMatrix(), proj = cam.projectionMatrix(), viewProj = proj * view;
+        int vx = static_cast<int>(cam.viewportMin.x * rw), vy = static_cast<int>(cam.viewportMin.y * rh);
+        int vw = std::max(1, static_cast<int>((cam.viewportMax.x - cam.viewportMin.x) * rw)), vh = std::max(1, static_cast<int>((cam.viewportMax.y - cam.viewportMin.y) * rh));
+
+        // Shadow map: an orthographic box around the view's near part, snapped to whole texels
+        // so shadows do not shimmer as the camera moves.
+        Matrix4x4 lightVP;
+        bool shadows = g.shadowTex && q.shadowMapSize > 0;
+        if (shadows) {
+            float R = std::max(10.0f, q.shadowDistance * 0.5f);
+            Vector3 center = camPos + cam.transform().forward() * (R * 0.8f);
+            Vector3 fwd = -sun.toSun;
+            Vector3 upHint = std::fabs(fwd.y) > 0.95f ? Vector3::Forward() : Vector3::Up();
+            Matrix4x4 lview = Matrix4x4::LookAt(Vector3::Zero(), fwd, upHint);
+            Vector3 lc = lview.MultiplyPoint3x4(center);
+            float texel = 2 * R / q.shadowMapSize;
+            lc.x = std::floor(lc.x / texel) * texel;
+            lc.y = std::floor(lc.y / texel) * texel;
+            Matrix4x4 lproj = Matrix4x4::Orthographic(lc.x - R, lc.x + R, lc.y - R, lc.y + R, lc.z - R * 3, lc.z + R * 3);
+            lightVP = lproj * lview;
+            glBindFramebuffer(GL_FRAMEBUFFER, g.shadowFbo);
+            glViewport(0, 0, q.shadowMapSize, q.shadowMapSize);
+            glClear(GL_DEPTH_BUFFER_BIT);
+            glEnable(GL_DEPTH_TEST);
+            glDisable(GL_BLEND);
+            glEnable(GL_CULL_FACE);
+            glCullFace(GL_FRONT);  // back faces into the map: less acne on lit faces
+            glFrontFace(GL_CW);
+            glUseProgram(g.shadow);
+            Impl::SetMat(glGetUniformLocation(g.shadow, "uLightVP"), lightVP);
+            std::vector<Renderer*> casters;
+            Bounds box(center, Vector3{R * 2.4f, R * 6, R * 2.4f});
+            for (Renderer* r : scene.renderers)
+                if (r->IsAlive() && r->castShadows && r->bounds().Intersects(box)) casters.push_back(r);
+            g.DrawMeshes(casters, true, false, st, camPos);
+            glCullFace(GL_BACK);
+            glBindFramebuffer(GL_FRAMEBUFFER, offscreen ? g.sceneFbo : 0);
+        }
+        glViewport(vx, vy, vw, vh);
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(vx, vy, vw, vh);
+        glClear(GL_DEPTH_BUFFER_BIT);
+        glDisable(GL_SCISSOR_TEST);
+
+        if (cam.clearSky) {
+            glDisable(GL_DEPTH_TEST);
+            glDepthMask(GL_FALSE);
+            glUseProgram(g.sky);
+            Impl::SetMat(glGetUniformLocation(g.sky, "uInvViewProj"), viewProj.Inverse());
+            glUniform3f(glGetUniformLocation(g.sky, "uCamPos"), camPos.x, camPos.y, camPos.z);
+            glUniform3f(glGetUniformLocation(g.sky, "uTop"), env.skyTop.r, env.skyTop.g, env.skyTop.b);
+            glUniform3f(glGetUniformLocation(g.sky, "uHorizon"), env.skyHorizon.r, env.skyHorizon.g, env.skyHorizon.b);
+            glUniform3f(glGetUniformLocation(g.sky, "uGround"), env.groundColor.r, env.groundColor.g, env.groundColor.b);
+            glUniform3f(glGetUniformLocation(g.sky, "uSunDir"), sun.toSun.x, sun.toSun.y, sun.toSun.z);
+            glUniform3f(glGetUniformLocation(g.sky, "uSunColor"), sun.color.r, sun.color.g, sun.color.b);
+            glBindVertexArray(g.emptyVao);
+            glDrawArrays(GL_TRIANGLES, 0, 3);
+            ++st.drawCalls;
+            glDepthMask(GL_TRUE);
+        }
+
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_LEQUAL);
+        glEnable(GL_CULL_FACE);
+        glFrontFace(GL_CW);
+        glDisable(GL_BLEND);
+        glUseProgram(g.std);
+        Impl::SetMat(g.u.viewProj, viewProj);
+        Impl::SetMat(g.u.lightVP, lightVP);
+        glUniform3f(g.u.camPos, camPos.x, camPos.y, camPos.z);
+        glUniform3f(g.u.curve, Shader::GetGlobalFloat("_CurvatureX"), Shader::GetGlobalFloat("_CurvatureY"), Shader::GetGlobalFloat("_Dist"));
+        glUniform3f(g.u.sunDir, sun.toSun.x, sun.toSun.y, sun.toSun.z);
+        glUniform3f(g.u.sunColor, sun.color.r, sun.color.g, sun.color.b);
+        glUniform3f(g.u.skyAmb, env.ambient.r, env.ambient.g, env.ambient.b);
+        glUniform3f(g.u.groundAmb, env.groundColor.r * 0.6f, env.groundColor.g * 0.6f, env.groundColor.b * 0.6f);
+        glUniform3f(g.u.fogColor, env.fogColor.r, env.fogColor.g, env.fogColor.b);
+        glUniform3f(g.u.fog, env.fogStart, env.fogEnd, env.fog ? 1.0f : 0.0f);
+        glUniform2f(g.u.texScale, 1, 1);
+        glUniform1i(g.u.tex, 0);
+        glUniform1i(g.u.shadow, 1);
+        glUniform1i(g.u.hasShadow, shadows ? 1 : 0);
+        glUniform1f(g.u.shadowTexel, shadows ? 1.0f / q.shadowMapSize : 0.0f);
+        glActiveTexture(GL_TEXTURE1);
+        glBindTexture(GL_TEXTURE_2D, shadows ? g.shadowTex : g.whiteTex);
+        glActiveTexture(GL_TEXTURE0);
+        // The nearest point and spot lights, as many as the quality level allows.
+        std::vector<Light*> near;
+        for (Light* l : scene.lights)
+            if (l->IsAlive() && l->type != LightType::Directional && l->intensity > 0) near.push_back(l);
+        std::sort(near.begin(), near.end(), [&](Light* a, Light* b) {
+            return (a->transform().position() - camPos).SqrMagnitude() < (b->transform().position() - camPos).SqrMagnitude();
+        });
+        int n = std::min({static_cast<int>(near.size()), q.maxLights, kMaxLights});
+        float lp[kMaxLights * 4] = {}, lc[kMaxLights * 4] = {}, ld[kMaxLights * 4] = {};
+        for (int i = 0; i < n; ++i) {
+            Light* l = near[static_cast<size_t>(i)];
+            Vector3 p = Shader::BendWorldPoint(l->transform().position(), camPos), d = l->transform().forward();
+            lp[i * 4] = p.x; lp[i * 4 + 1] = p.y; lp[i * 4 + 2] = p.z; lp[i * 4 + 3] = std::max(0.01f, l->range);
+            lc[i * 4] = l->color.r * l->intensity; lc[i * 4 + 1] = l->color.g * l->intensity; lc[i * 4 + 2] = l->color.b * l->intensity;
+            lc[i * 4 + 3] = l->type == LightType::Spot ? std::cos(Mathf::Clamp(l->spotAngle, 1.0f, 179.0f) * 0.5f * Mathf::Deg2Rad) : -2.0f;
+            ld[i * 4] = d.x; ld[i * 4 + 1] = d.y; ld[i * 4 + 2] = d.z;
+        }
+        glUniform1i(g.u.lightCount, n);
+        glUniform4fv(g.u.lightPos, kMaxLights, lp);
+        glUniform4fv(g.u.lightColor, kMaxLights, lc);
+        glUniform4fv(g.u.lightDir, kMaxLights, ld);
+        g.DrawMeshes(visible, false, false, st, camPos);
+        glEnable(GL_BLEND);
+        glDepthMask(GL_FALSE);
+        glDisable(GL_CULL_FACE);
+        g.DrawMeshes(visible, false, true, st, camPos);
+        glDepthMask(GL_TRUE);
+        g.DrawEffects(scene, cam, viewProj, st, env, camPos);
+        glDisable(GL_BLEND);
+        drawMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    });
+    if (scene.cameras.empty()) {
+        // No camera: the sky colour alone, so a window without a view is not black noise.
+        glClear(GL_COLOR_BUFFER_BIT);
+    }
+    if (offscreen) {
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, g.sceneFbo);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+        glBlitFramebuffer(0, 0, rw, rh, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    }
+    glViewport(0, 0, width, height);
+    g.CollectGarbage();
+    st.drawMs = drawMs;
+    st.cullMs = std::max(0.0, st.cullMs - drawMs);
+}
+
+} // namespace tg
