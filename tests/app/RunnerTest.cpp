@@ -80,7 +80,8 @@ TEST(Runner, SameSeedSameOutput) {
     a.summary.erase("wall_seconds");
     b.summary.erase("wall_seconds");
     EXPECT_EQ(a.summary, b.summary);
-    EXPECT_EQ(a.out.substr(0, a.out.rfind('{')), b.out.substr(0, b.out.rfind('{'))) << "the log lines match too";
+    auto logOf = [](const std::string& out) { return out.substr(0, out.rfind('\n', out.size() - 2) + 1); };
+    EXPECT_EQ(logOf(a.out), logOf(b.out)) << "the log lines match too";
 }
 
 struct BadRun {
