@@ -10,6 +10,8 @@
 #include "engine/core/Prefs.h"
 #include "engine/core/Time.h"
 #include "engine/core/Transform.h"
+#include "engine/platform/Application.h"
+#include "engine/ui/Button.h"
 #include "engine/ui/Text.h"
 #include "game/GameController.h"
 #include "game/PlayerController.h"
@@ -270,12 +272,24 @@ TEST_F(GameWorld, DebugKeysResetSwitchAndScale) {
     EXPECT_NE(gc->PlayerCar1.Get(), beforeReset);
     EXPECT_NE(gc->PlayerCar1.Get(), first);
     EXPECT_EQ(gc->AllCars[1].Get(), gc->PlayerCar1.Get());
+
+    Ref<GameController> before(gc);
+    Frame({KeyCode::F3});
+    EXPECT_FALSE(before) << "F3 reloads the scene";
+    ASSERT_NE(GameController::Instance(), nullptr);
+    Frame();
+    EXPECT_EQ(GameController::Instance()->PlayerCar1.Get(), GameController::Instance()->AllCars[0].Get());
 }
 
-TEST_F(GameWorld, TheMobilePlatformGetsTheMobileRig) {
+TEST_F(GameWorld, OnAPhoneTheMobileRigAndThePanelButtonsServeThePlayer) {
     Application::SetMobilePlatform(true);
-    auto objects = Cars(1);
+    auto objects = Cars(2);
     objects.push_back(Controller());
+    objects.push_back(
+        "{\"name\": \"Mobile\", \"components\": [{\"type\": \"Canvas\"}, {\"type\": \"MobileUI\","
+        " \"SelectNextCarButton\": \"Mobile/Next:Button\", \"RestartSceneButton\": \"Mobile/Restart:Button\"}],"
+        " \"children\": [{\"name\": \"Next\", \"components\": [{\"type\": \"RectTransform\"}, {\"type\": \"Button\"}]},"
+        " {\"name\": \"Restart\", \"components\": [{\"type\": \"RectTransform\"}, {\"type\": \"Button\"}]}]}");
     LoadScene("mobile", objects);
     Frame();
     GameController* gc = GameController::Instance();
@@ -283,7 +297,16 @@ TEST_F(GameWorld, TheMobilePlatformGetsTheMobileRig) {
     ASSERT_TRUE(gc->Player1);
     EXPECT_EQ(gc->Player1->gameObject().Name(), "PlayerController_Car_0");
     EXPECT_EQ(RecordingPart::Calls(), (std::vector<std::string>{"TouchFirst>Car_0", "TouchSecond>Car_0"}));
-    EXPECT_TRUE(GameController::IsMobilePlatform());
+    EXPECT_EQ(Application::sleepTimeout(), Application::kNeverSleep) << "the screen stays on while driving";
+
+    GameObject::Find("Mobile/Next")->GetComponent<Button>()->Click();
+    EXPECT_EQ(gc->PlayerCar1.Get(), gc->AllCars[1].Get());
+
+    Ref<GameController> before(gc);
+    GameObject::Find("Mobile/Restart")->GetComponent<Button>()->Click();
+    Frame();
+    EXPECT_FALSE(before) << "the scene was loaded again";
+    ASSERT_NE(GameController::Instance(), nullptr);
 }
 
 TEST_F(GameWorld, ASecondControllerRemovesItselfAndTheNextSceneRegistersAgain) {
