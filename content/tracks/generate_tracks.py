@@ -99,7 +99,7 @@ def mesh_object(name, layer, position, generator, color, collider=None, ground=N
 
 
 def build_track(name, track, looped, width, height_fn, zones_fn, top, grip, brake, config, ground_size,
-                ground_centre, extras=()):
+                ground_centre, extras=(), road_collider="mesh"):
     pts = track.samples
     if looped:
         # The last sample repeats the start; the path closes on its own.
@@ -121,7 +121,7 @@ def build_track(name, track, looped, width, height_fn, zones_fn, top, grip, brak
                        {"kind": "road", "points": [[r2(x), r2(y), r2(z)] for (x, y, z) in world],
                         "width": width, "kerbWidth": 0.6, "closed": looped,
                         "segments": int(length / 2)},
-                       [0.22, 0.22, 0.24, 1], collider="mesh", ground="asset:ground/asphalt")
+                       [0.22, 0.22, 0.24, 1], collider=road_collider, ground="asset:ground/asphalt")
     gx, gz = ground_size
     ground = mesh_object("Ground", LAYER_TERRAIN, [ground_centre[0], -0.55, ground_centre[1]],
                          {"kind": "box", "size": [gx, 1, gz]}, [0.28, 0.42, 0.2, 1], collider="box",
@@ -165,7 +165,7 @@ def course():
                        "asset:ai/race_course", (900, 1400), (0, 500))
 
 
-STREET_OBSTACLES = [(-2.6, 70), (2.6, 120), (-2.6, 170), (2.6, 220), (-2.6, 250)]
+STREET_OBSTACLES = [(-1.2, 70), (1.2, 120), (-1.2, 170), (1.2, 215), (-1.2, 250)]
 
 
 def street():
@@ -183,8 +183,13 @@ def street():
         extras.append(mesh_object("Houses_%s" % ("L" if side < 0 else "R"), LAYER_DEFAULT,
                                   [side * 5.5, 1.5, 145], {"kind": "box", "size": [2, 3, 330]},
                                   [0.6, 0.55, 0.5, 1], collider="box"))
+    # The street is straight and flat: its bed is one box (cheap contacts for the parked cars that
+    # rest on it), the road mesh only shows the surface.
+    extras.append({"name": "RoadBed", "layer": LAYER_ROAD, "position": [0, -0.5, 150],
+                   "components": [{"type": "BoxCollider", "size": [10, 1, 340]},
+                                  {"type": "ObjectGroundEntity", "GroundConfig": "asset:ground/asphalt"}]})
     return build_track("Street", t, False, 9, lambda s: 0.0, lambda s, r: (3.2, 3.2), 14, 6.0, 4.0,
-                       "asset:ai/race_street", (60, 400), (0, 140), extras)
+                       "asset:ai/race_street", (60, 400), (0, 140), extras, road_collider=None)
 
 
 def write(rel, data):
@@ -197,9 +202,6 @@ def write(rel, data):
 
 def common_objects(camera_pos, camera_rot):
     return [
-        {"name": "Sun", "rotation": [50, -30, 0],
-         "components": [{"type": "Light", "lightType": "Directional", "intensity": 1.1,
-                         "color": [1, 0.97, 0.9, 1], "shadows": True}]},
         {"name": "SceneCamera", "position": camera_pos, "rotation": camera_rot,
          "components": [{"type": "Camera", "fieldOfView": 55, "depth": -1, "farClipPlane": 3000}]},
     ]
