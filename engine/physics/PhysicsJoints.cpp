@@ -47,8 +47,7 @@ void PhysicsWorld::SyncJoints() {
         Joint* j = reg.joints[i];
         JointHandle* jh = j->Internal_Handle();
         if (jh && jh->world != this) continue;
-        bool wanted = j->IsAlive() && j->gameObject().IsAlive() && j->gameObject().scene() &&
-                      j->gameObject().activeInHierarchy();
+        bool wanted = j->IsAlive() && InWorldScene(j->gameObject());
         Rigidbody* own = wanted ? j->gameObject().GetComponent<Rigidbody>() : nullptr;
         Rigidbody* other = j->connectedBody.Get();
         wanted = wanted && own && own->Internal_Handle() && own->Internal_Handle()->inWorld;

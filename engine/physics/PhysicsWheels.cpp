@@ -35,8 +35,11 @@ namespace {
 // Speed floor of the slip denominators (m/s): below it slips are measured against this speed so
 // they stay finite and small when the car stands.
 constexpr float kSlipSpeedFloor = 1.0f;
-// Share of a bump-stop penetration removed per step.
-constexpr float kBumpStopBias = 0.4f;
+// Share of a bump-stop penetration removed per step, and the fastest it may be pushed out (m/s):
+// the stop stops the approach like a contact and only eases the overlap out, so a hard landing
+// does not fling the body back up.
+constexpr float kBumpStopBias = 0.3f;
+constexpr float kBumpStopMaxSpeed = 1.0f;
 
 float Sanitize(float v, bool& bad) {
     if (std::isfinite(v)) return v;
@@ -68,8 +71,7 @@ void PhysicsWorld::SyncWheels() {
         WheelCollider* w = reg.wheels[i];
         WheelHandle* wh = w->Internal_Handle();
         if (wh && wh->world != this) continue;
-        bool wanted = w->IsAlive() && w->enabled() && w->gameObject().IsAlive() && w->gameObject().scene() &&
-                      w->gameObject().activeInHierarchy();
+        bool wanted = w->IsAlive() && w->enabled() && InWorldScene(w->gameObject());
         bool paramsOk = std::isfinite(w->radius) && w->radius > 0 && std::isfinite(w->suspensionDistance) &&
                         w->suspensionDistance >= 0 && std::isfinite(w->mass) && w->mass > 0 && w->center.IsFinite();
         if (wanted && !paramsOk) {
@@ -172,20 +174,22 @@ void PhysicsWorld::RunWheels(float dt) {
         if (h.wheels.empty() || !h.inWorld || h.rb->isKinematic()) continue;
         btRigidBody& body = *h.body;
         if (h.sharesDirty) ComputeWheelShares(h);
+        // Velocity at the start of the step: the suspension's damper and the cast's look-ahead use
+        // it, so a body at rest measures no compression rate from the gravity folded in below.
+        const btVector3 vStart = body.getLinearVelocity();
+        const btVector3 wStart = body.getAngularVelocity();
         // Fold gravity and this step's forces into the velocity now (and clear them), so the
-        // wheels act on the velocity the body would reach by the end of the step.
+        // tyres act on the velocity the body would reach by the end of the step.
         body.setLinearVelocity(body.getLinearVelocity() + body.getTotalForce() * body.getInvMass() * dt);
         body.setAngularVelocity(body.getAngularVelocity() + body.getInvInertiaTensorWorld() * body.getTotalTorque() * dt);
         body.clearForces();
         const float mass = h.rb->mass();
         const btVector3 com = body.getCenterOfMassPosition();
-        const btVector3 vBody = body.getLinearVelocity();
-        const btVector3 wBody = body.getAngularVelocity();
 
         struct Contact {
             WheelCollider* w;
             WheelHandle* wh;
-            btVector3 point, normal, fwd, side, forcePoint;
+            btVector3 point, hitPoint, normal, fwd, side, forcePoint;
             btRigidBody* ground = nullptr;  // dynamic or kinematic body under the wheel
             float load = 0;
             float kFwd = 0, kSide = 0, inertia = 1, radius = 0.3f;
@@ -197,7 +201,7 @@ void PhysicsWorld::RunWheels(float dt) {
         Contact contacts[16];
         size_t count = std::min<size_t>(h.wheels.size(), 16);
         int substeps = 1;
-        const float speed = vBody.length();
+        const float speed = vStart.length();
 
         for (size_t i = 0; i < count; ++i) {
             WheelCollider& w = *h.wheels[i];
@@ -221,7 +225,7 @@ void PhysicsWorld::RunWheels(float dt) {
             btVector3 attach = ToBt(t.TransformPoint(w.center));  // wheel centre at full extension
             const float travel = w.suspensionDistance;
             // Where the attachment will be at the end of the step.
-            btVector3 predicted = attach + (vBody + wBody.cross(attach - com)) * dt;
+            btVector3 predicted = attach + (vStart + wStart.cross(attach - com)) * dt;
             btVector3 top = predicted + up * (travel + c.radius);   // wheel top at full compression
             float length = travel + 2.0f * c.radius;
             RaycastHit hit;
@@ -238,7 +242,10 @@ void PhysicsWorld::RunWheels(float dt) {
             compression = Mathf::Clamp(compression, 0.0f, travel);
             c.grounded = true;
             c.collider = hit.collider;
-            c.point = ToBt(hit.point);
+            c.hitPoint = ToBt(hit.point);
+            // Forces act where the contact is now, not where the look-ahead found it: applied a
+            // step ahead, they would lever the body nose-up at speed.
+            c.point = c.hitPoint - (predicted - attach);
             c.normal = ToBt(hit.normal);
             if (c.normal.dot(up) < 0) c.normal = -c.normal;
             if (hit.rigidbody && hit.rigidbody->Internal_Handle() && hit.rigidbody->Internal_Handle()->body)
@@ -257,7 +264,8 @@ void PhysicsWorld::RunWheels(float dt) {
             // Suspension: push-only spring and damper, preloaded with the wheel's share of the weight.
             btVector3 relPoint = c.point - com;
             btVector3 vRel = body.getVelocityInLocalPoint(relPoint) - groundVelocity(c.point);
-            float compressionRate = -vRel.dot(up);  // m/s, positive while compressing
+            btVector3 vRelStart = vStart + wStart.cross(relPoint) - groundVelocity(c.point);
+            float compressionRate = -vRelStart.dot(up);  // m/s, positive while compressing
             float share = i < h.wheelShares.size() ? h.wheelShares[i] : 0.0f;
             c.wh->share = share;
             const JointSpring& spring = w.suspensionSpring;
@@ -272,7 +280,7 @@ void PhysicsWorld::RunWheels(float dt) {
             float bump = 0;
             if (penetration > 0 && kNormal > 0) {
                 float vn = vRel.dot(c.normal);
-                bump = Mathf::Max(0.0f, (kBumpStopBias * penetration / dt - vn) / kNormal);
+                bump = Mathf::Max(0.0f, (Mathf::Min(kBumpStopBias * penetration / dt, kBumpStopMaxSpeed) - vn) / kNormal);
             }
             float impulse = force * dt + bump;
             body.applyImpulse(c.normal * impulse, relPoint);
@@ -380,7 +388,7 @@ void PhysicsWorld::RunWheels(float dt) {
             w.m_Grounded = c.grounded;
             w.m_Compression = w.suspensionDistance > 0 ? c.wh->compression / w.suspensionDistance : 0.0f;
             if (c.grounded) {
-                w.m_Hit.point = FromBt(c.point);
+                w.m_Hit.point = FromBt(c.hitPoint);
                 w.m_Hit.normal = FromBt(c.normal);
                 w.m_Hit.forwardDir = FromBt(c.fwd);
                 w.m_Hit.sidewaysDir = FromBt(c.side);

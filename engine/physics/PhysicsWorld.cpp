@@ -10,12 +10,14 @@
 
 #include <BulletCollision/CollisionDispatch/btManifoldResult.h>
 #include <BulletCollision/CollisionShapes/btHeightfieldTerrainShape.h>
+#include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
 
 #include <algorithm>
 #include <cmath>
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
+#include "engine/core/Runtime.h"
 #include "engine/core/Scene.h"
 #include "engine/math/Mathf.h"
 
@@ -38,7 +40,17 @@ void PreTick(btDynamicsWorld* world, btScalar dt) {
     static_cast<PhysicsWorld*>(world->getWorldUserInfo())->RunWheels(dt);
 }
 
-bool InWorldScene(const GameObject& go) { return go.IsAlive() && go.scene() != nullptr && go.activeInHierarchy(); }
+} // namespace
+
+// Live scenes only: templates sit in a holder scene that never runs and must not collide.
+bool InWorldScene(const GameObject& go) {
+    if (!go.IsAlive() || !go.scene() || !go.activeInHierarchy()) return false;
+    for (auto& s : Runtime::Get().scenes)
+        if (s.get() == go.scene()) return true;
+    return false;
+}
+
+namespace {
 
 btTransform PoseOf(const Transform& t) { return btTransform(ToBt(t.rotation().Normalized()), ToBt(t.position())); }
 
@@ -523,10 +535,11 @@ bool PhysicsWorld::BuildShape(ColliderHandle& ch) {
         float minH = *mn, maxH = *mx;
         if (maxH - minH < 1e-3f) maxH = minH + 1e-3f;
         auto hf = std::make_unique<btHeightfieldTerrainShape>(d->resolution, d->resolution, ch.heights.data(), 1.0f,
-                                                              minH, maxH, 1, PHY_FLOAT, false);
+                                                              minH, maxH, 1, PHY_FLOAT, true);
         hf->setLocalScaling(btVector3(d->size.x / (d->resolution - 1) * scale.x, scale.y,
                                       d->size.z / (d->resolution - 1) * scale.z));
-        // Bullet centres the grid on its bounds; our grid starts at the object's origin.
+        // Bullet centres the grid on its bounds; our grid starts at the object's origin. Flipped
+        // quad edges split every cell along (x0, z0)–(x1, z1), as TerrainData::SampleHeight does.
         offset = Vector3(d->size.x * 0.5f * scale.x, (minH + maxH) * 0.5f * scale.y, d->size.z * 0.5f * scale.z);
         ch.shape = std::move(hf);
     } else {
@@ -1129,6 +1142,9 @@ bool PhysicsWorld::Raycast(Vector3 origin, Vector3 dir, float maxDistance, int l
     if (!PrepareRay(origin, dir, maxDistance)) return false;
     if (!m_Stepping && PhysicsRegistry::Get().version != 0) Sync();
     ClosestRay cb;
+    // GJK casts stay within a millimetre on large boxes, where the default sub-simplex cast
+    // wanders by a centimetre (a wheel on a box would feel that as noise in its spring).
+    cb.m_flags |= btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
     cb.filter = {this, EffectiveMask(layerMask), hitTriggers, ignore};
     cb.from = ToBt(origin);
     cb.to = ToBt(origin + dir * maxDistance);
@@ -1146,6 +1162,7 @@ std::vector<RaycastHit> PhysicsWorld::RaycastAll(Vector3 origin, Vector3 dir, fl
     if (!PrepareRay(origin, dir, maxDistance)) return {};
     if (!m_Stepping) Sync();
     AllRay cb;
+    cb.m_flags |= btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
     cb.filter = {this, EffectiveMask(layerMask), false, nullptr};
     cb.from = ToBt(origin);
     cb.to = ToBt(origin + dir * maxDistance);

@@ -24,6 +24,9 @@ namespace tg {
 
 class PhysicsWorld;
 
+// The object is active in a live scene (not a template, not a scene still loading).
+bool InWorldScene(const GameObject& go);
+
 inline btVector3 ToBt(Vector3 v) { return {v.x, v.y, v.z}; }
 inline Vector3 FromBt(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
 inline btQuaternion ToBt(Quaternion q) { return {q.x, q.y, q.z, q.w}; }

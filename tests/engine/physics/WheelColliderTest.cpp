@@ -1,0 +1,245 @@
+// The physics wheel against numbers that come from physics, not from the code.
+
+#include <cmath>
+
+#include "PhysicsFixture.h"
+
+namespace tg::test {
+namespace {
+
+constexpr float kG = 9.81f;
+
+struct CurvePoint { const char* name; float slip; float expected; };
+
+TEST(WheelFrictionCurve, KnotsFlatEndsAndStiffness) {
+    WheelFrictionCurve c{0.4f, 1.0f, 0.8f, 0.5f, 1.0f};
+    const CurvePoint rows[] = {
+        {"zero slip gives no force", 0.0f, 0.0f},
+        {"the extremum knot", 0.4f, 1.0f},
+        {"halfway up the first piece", 0.2f, 0.5f},
+        {"halfway down the second piece", 0.6f, 0.75f},
+        {"the asymptote knot", 0.8f, 0.5f},
+        {"flat beyond the asymptote", 5.0f, 0.5f},
+        {"negative slip reads as its size", -0.4f, 1.0f},
+    };
+    for (const auto& r : rows) EXPECT_NEAR(c.Evaluate(r.slip), r.expected, 1e-5f) << r.name;
+    // Zero slope at both knots: a small step off a knot changes the value only to second order.
+    EXPECT_NEAR(c.Evaluate(0.4f - 1e-3f), 1.0f, 1e-4f);
+    EXPECT_NEAR(c.Evaluate(0.8f - 1e-3f), 0.5f, 1e-4f);
+    c.stiffness = 0.5f;
+    EXPECT_NEAR(c.Evaluate(0.4f), 0.5f, 1e-5f);
+}
+
+class WheelPhysics : public PhysicsFixture {};
+
+TEST_F(WheelPhysics, SettlesAtTheTargetPositionWithoutBouncing) {
+    Ground();
+    TestCar car = Car({0, TestCar::kRestHeight + 1.0f, 0});  // dropped from 1 m
+    float peakAfterLanding = -1e9f;
+    bool landed = false;
+    SimulateEach(3.0f, [&] {
+        float y = car.root->transform().position().y;
+        if (car.wheels[0]->isGrounded()) landed = true;
+        if (landed) peakAfterLanding = std::max(peakAfterLanding, y);
+    });
+    ASSERT_TRUE(landed);
+    EXPECT_LT(peakAfterLanding, TestCar::kRestHeight + 0.6f) << "bounced back up most of the drop";
+    for (auto* w : car.wheels) {
+        EXPECT_TRUE(w->isGrounded());
+        // Within 2 mm of half travel, and not sunk.
+        EXPECT_NEAR(w->suspensionCompression() * TestCar::kTravel, 0.5f * TestCar::kTravel, 0.002f) << w->gameObject().Name();
+        EXPECT_NEAR(w->sprungMass(), 300.0f, 1.0f);
+    }
+    EXPECT_NEAR(car.root->transform().position().y, TestCar::kRestHeight, 0.003f);
+    EXPECT_LT(car.Speed(), 0.01f);
+}
+
+TEST_F(WheelPhysics, BrakedOnATenDegreeSlopeCreepsLessThanFiveCentimetres) {
+    Quaternion slope = Quaternion::AngleAxis(-10.0f, Vector3::Right());  // rises towards +z
+    Box("Slope", {0, 0, 0}, {60, 1, 200}, 0, slope, 1.0f);
+    TestCar car = Car(slope * Vector3(0, 0.5f + TestCar::kRestHeight, 0), slope);
+    car.Brake(3000);
+    Simulate(2.0f);
+    Vector3 start = car.root->transform().position();
+    Simulate(30.0f);
+    EXPECT_LT(Vector3::Distance(car.root->transform().position(), start), 0.05f);
+}
+
+TEST_F(WheelPhysics, FreeRollingWheelTurnsAtRoadSpeed) {
+    Ground();
+    TestCar car = Car({0, TestCar::kRestHeight, 0});
+    Simulate(0.5f);
+    car.rb->SetVelocity({0, 0, 20});
+    Simulate(1.0f);
+    float v = Vector3::Dot(car.rb->velocity(), car.root->transform().forward());
+    ASSERT_GT(v, 15.0f);
+    float expected = 60.0f * v / (2.0f * Mathf::PI * TestCar::kRadius);
+    for (auto* w : car.wheels) EXPECT_NEAR(w->rpm(), expected, 0.02f * expected) << w->gameObject().Name();
+}
+
+TEST_F(WheelPhysics, LockedWheelsStopFromHundredKilometresAnHourInPhysicalDistance) {
+    Ground();
+    WheelFrictionCurve grip{0.4f, 1.0f, 0.8f, 1.0f, 1.0f};
+    TestCar car = Car({0, TestCar::kRestHeight, 0}, Quaternion::Identity(), grip, {0.2f, 1.0f, 0.5f, 1.0f, 1.0f});
+    Simulate(0.5f);
+    car.rb->SetVelocity({0, 0, 100.0f / 3.6f});
+    car.Brake(5000);
+    float startZ = car.root->transform().position().z;
+    bool locked = true;
+    SimulateEach(8.0f, [&] {
+        if (car.Speed() > 1.0f)
+            for (auto* w : car.wheels) locked = locked && std::fabs(w->rpm()) < 1.0f;
+    });
+    float distance = car.root->transform().position().z - startZ;
+    EXPECT_TRUE(locked);
+    EXPECT_LT(car.Speed(), 0.05f);
+    // v²/(2 μ g) = 39.3 m on level ground.
+    EXPECT_GE(distance, 39.0f);
+    EXPECT_LE(distance, 46.0f);
+    WheelHit hit;
+    ASSERT_TRUE(car.wheels[0]->GetGroundHit(hit));
+}
+
+TEST_F(WheelPhysics, LateralAccelerationOnAFiftyMetreCircleStaysWithinTheTyresPeak) {
+    Ground();
+    TestCar car = Car({0, TestCar::kRestHeight, 0});
+    const Vector3 centre{50, 0, 0};
+    const float radius = 50;
+    Simulate(0.5f);
+    Vector3 lastV = car.rb->velocity();
+    float window[5] = {};
+    int n = 0;
+    float maxLateral = 0, maxSpeed = 0;
+    SimulateEach(25.0f, [&] {
+        Vector3 p = car.root->transform().position();
+        Vector3 rel = p - centre;
+        float angle = std::atan2(rel.z, rel.x) - 10.0f / radius;  // aim 10 m ahead, clockwise
+        Vector3 target = centre + Vector3(std::cos(angle), 0, std::sin(angle)) * radius;
+        Vector3 fwd = car.root->transform().forward();
+        fwd.y = 0;
+        Vector3 to = target - p;
+        to.y = 0;
+        car.Steer(Mathf::Clamp(Vector3::SignedAngle(fwd, to, Vector3::Up()), -25.0f, 25.0f));
+        car.Drive(400);
+        Vector3 v = car.rb->velocity();
+        Vector3 a = (v - lastV) / 0.02f;
+        lastV = v;
+        Vector3 flatV(v.x, 0, v.z);
+        if (flatV.Magnitude() < 1.0f) return;
+        Vector3 lateralDir = Vector3::Cross(Vector3::Up(), flatV.Normalized());
+        window[n++ % 5] = std::fabs(Vector3::Dot(a, lateralDir));
+        if (n >= 5) {
+            float mean = (window[0] + window[1] + window[2] + window[3] + window[4]) / 5.0f;
+            maxLateral = std::max(maxLateral, mean);
+        }
+        maxSpeed = std::max(maxSpeed, flatV.Magnitude());
+    });
+    // The car reached the grip limit (v²/r at the peak is 22 m/s).
+    EXPECT_GT(maxSpeed, 18.0f);
+    EXPECT_GT(maxLateral, 0.6f * kG);
+    EXPECT_LE(maxLateral, 1.1f * 1.0f * kG);
+}
+
+TEST_F(WheelPhysics, NoWheelPassesThroughABumpyGridAtSixtyMetresASecond) {
+    GameObject* ground = GameObject::Create("Bumps");
+    ground->SetLayer(10);
+    auto data = std::make_shared<TerrainData>();
+    data->resolution = 201;
+    data->size = {100, 2, 400};
+    data->heights.resize(201 * 201);
+    for (int z = 0; z < 201; ++z)
+        for (int x = 0; x < 201; ++x)
+            data->heights[static_cast<size_t>(z) * 201 + x] =
+                0.05f * std::sin(z * 2.0f * 2.0f * Mathf::PI / 20.0f) +
+                0.01f * std::sin(x * 12.9898f + z * 78.233f) * std::cos(x * 3.7f + z * 1.3f);
+    ground->AddComponent<TerrainCollider>()->terrainData = data;
+    TestCar car = Car({50, 0.6f + TestCar::kRestHeight, 20});
+    Simulate(0.4f);
+    car.rb->SetVelocity({0, 0, 60});
+    float worst = 1e9f;
+    int groundedSteps = 0;
+    SimulateEach(3.0f, [&] {
+        for (auto* w : car.wheels) {
+            Vector3 pos;
+            Quaternion rot;
+            w->GetWorldPose(pos, rot);
+            float ground = data->SampleHeight(pos.x, pos.z);
+            worst = std::min(worst, pos.y - TestCar::kRadius - ground);
+            groundedSteps += w->isGrounded();
+        }
+        Vector3 bodyBottom = car.root->transform().TransformPoint({0, 0.2f, 0});
+        EXPECT_GT(bodyBottom.y, data->SampleHeight(bodyBottom.x, bodyBottom.z) - 0.05f);
+    });
+    EXPECT_GT(car.root->transform().position().z, 150.0f);
+    EXPECT_GT(groundedSteps, 4 * 150 / 5);  // it hops at this speed, but keeps coming down on its wheels
+    EXPECT_GT(worst, -0.05f) << "a wheel went into the ground";
+}
+
+TEST_F(WheelPhysics, PushesBackOnADynamicBodyUnderIt) {
+    Ground();
+    GameObject* plate = Box("Plate", {0, 0.1f, 0}, {6, 0.2f, 8}, 500);
+    auto* recorder = plate->AddComponent<ContactRecorder>();
+    TestCar car = Car({0, 0.2f + TestCar::kRestHeight, 0});
+    Simulate(2.0f);
+    WheelHit hit;
+    ASSERT_TRUE(car.wheels[0]->GetGroundHit(hit));
+    EXPECT_EQ(hit.collider, plate->GetComponent<BoxCollider>());
+    EXPECT_NEAR(hit.force, 300 * kG, 0.02f * 300 * kG);
+    // The ground holds up the plate and the car standing on it.
+    ASSERT_GT(recorder->stays, 0);
+    EXPECT_NEAR(recorder->lastStay.impulse.y / 0.02f, (500 + 1200) * kG, 0.05f * 1700 * kG);
+}
+
+TEST_F(WheelPhysics, DisabledWheelNeitherPushesNorReportsGround) {
+    Ground();
+    TestCar car = Car({0, TestCar::kRestHeight, 0});
+    Simulate(1.0f);
+    car.wheels[0]->SetEnabled(false);
+    Simulate(1.0f);
+    WheelHit hit;
+    EXPECT_FALSE(car.wheels[0]->isGrounded());
+    EXPECT_FALSE(car.wheels[0]->GetGroundHit(hit));
+    // The other three carry the car: the body sinks at the disabled corner.
+    EXPECT_TRUE(car.wheels[1]->isGrounded());
+    EXPECT_LT(car.root->transform().TransformPoint({-0.8f, 0, 1.3f}).y, TestCar::kRestHeight - 0.05f);
+}
+
+struct SlipCase { const char* name; float motor; float brake; float sign; };
+
+TEST_F(WheelPhysics, SlipSignsFollowTheDocumentedConvention) {
+    const SlipCase rows[] = {
+        {"wheel spin under power is positive", 4000, 0, +1},
+        {"a locked wheel at speed is negative", 0, 6000, -1},
+    };
+    Ground(0.3f);
+    std::vector<TestCar> cars;
+    for (size_t i = 0; i < std::size(rows); ++i) cars.push_back(Car({20.0f * i, TestCar::kRestHeight, 0}));
+    Simulate(0.5f);
+    for (auto& car : cars) car.rb->SetVelocity({0, 0, 10});
+    Simulate(0.02f);
+    for (size_t i = 0; i < std::size(rows); ++i) {
+        cars[i].Drive(rows[i].motor);
+        cars[i].Brake(rows[i].brake);
+    }
+    Simulate(0.2f);
+    for (size_t i = 0; i < std::size(rows); ++i) {
+        WheelHit hit;
+        ASSERT_TRUE(cars[i].wheels[3]->GetGroundHit(hit)) << rows[i].name;
+        EXPECT_GT(hit.forwardSlip * rows[i].sign, 0.1f) << rows[i].name;
+    }
+}
+
+TEST_F(WheelPhysics, SidewaysSlipIsPositiveWhenTheContactSlidesRight) {
+    Ground(0.3f);
+    TestCar car = Car({0, TestCar::kRestHeight, 0});
+    Simulate(0.5f);
+    car.rb->SetVelocity({8, 0, 8});  // moving forward and to the right of the nose
+    Simulate(0.04f);
+    WheelHit hit;
+    ASSERT_TRUE(car.wheels[0]->GetGroundHit(hit));
+    EXPECT_GT(hit.sidewaysSlip, 0.1f);
+    EXPECT_NEAR(Vector3::Dot(hit.sidewaysDir, Vector3::Right()), 1.0f, 1e-3f);
+}
+
+} // namespace
+} // namespace tg::test
