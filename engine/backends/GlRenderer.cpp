@@ -51,6 +51,7 @@ uniform mat4 uModel;
 uniform mat4 uViewProj;
 uniform mat4 uLightVP;
 uniform vec2 uTexScale;
+uniform float uShadowOffset; // m along the normal, about one and a half shadow texels
 out vec3 vWorld;
 out vec3 vNormal;
 out vec2 vUv;
@@ -63,7 +64,8 @@ void main() {
     vNormal = normalize(mat3(uModel) * aNormal);
     vUv = aUv * uTexScale;
     vColor = aColor;
-    vLight = uLightVP * vec4(w, 1.0);
+    // Looking the shadow up a little off the surface keeps lit faces free of acne.
+    vLight = uLightVP * vec4(w + vNormal * uShadowOffset, 1.0);
     gl_Position = uViewProj * vec4(b, 1.0);
 }
 )";
@@ -747,6 +749,8 @@ void GlRenderer::DrawFrame(FrameScene& scene, int width, int height) {
             glEnable(GL_CULL_FACE);
             glCullFace(GL_FRONT);  // back faces into the map: less acne on lit faces
             glFrontFace(GL_CW);
+            glEnable(GL_POLYGON_OFFSET_FILL);
+            glPolygonOffset(1.5f, 2.0f);
             glUseProgram(g.shadow);
             Impl::SetMat(glGetUniformLocation(g.shadow, "uLightVP"), lightVP);
             std::vector<Renderer*> casters;
@@ -755,6 +759,7 @@ void GlRenderer::DrawFrame(FrameScene& scene, int width, int height) {
                 if (r->IsAlive() && r->castShadows && r->bounds().Intersects(box)) casters.push_back(r);
             g.DrawMeshes(casters, true, false, st, camPos);
             glCullFace(GL_BACK);
+            glDisable(GL_POLYGON_OFFSET_FILL);
             glBindFramebuffer(GL_FRAMEBUFFER, offscreen ? g.sceneFbo : 0);
         }
         glViewport(vx, vy, vw, vh);
@@ -765,6 +770,7 @@ void GlRenderer::DrawFrame(FrameScene& scene, int width, int height) {
 
         if (cam.clearSky) {
             glDisable(GL_DEPTH_TEST);
+            glDisable(GL_CULL_FACE);
             glDepthMask(GL_FALSE);
             glUseProgram(g.sky);
             Impl::SetMat(glGetUniformLocation(g.sky, "uInvViewProj"), viewProj.Inverse());
@@ -801,6 +807,7 @@ void GlRenderer::DrawFrame(FrameScene& scene, int width, int height) {
         glUniform1i(g.u.shadow, 1);
         glUniform1i(g.u.hasShadow, shadows ? 1 : 0);
         glUniform1f(g.u.shadowTexel, shadows ? 1.0f / q.shadowMapSize : 0.0f);
+        glUniform1f(glGetUniformLocation(g.std, "uShadowOffset"), shadows ? 1.5f * 2.0f * std::max(10.0f, q.shadowDistance * 0.5f) / q.shadowMapSize : 0.0f);
         glActiveTexture(GL_TEXTURE1);
         glBindTexture(GL_TEXTURE_2D, shadows ? g.shadowTex : g.whiteTex);
         glActiveTexture(GL_TEXTURE0);

@@ -122,16 +122,34 @@ void PhysicsWorld::RemoveWheel(WheelCollider& w) {
 // mass (x, z in the body frame), i.e. w = Aᵀ(AAᵀ)⁻¹·(1, 0, 0). Exact for any wheel layout that
 // can carry the body level (four wheels at the corners, a bike's two in line), and the symmetric
 // choice where several can.
+//
+// Every wheel of the body takes part, disabled ones too: a spring's preload is part of the car, so
+// a wheel that stops working leaves its corner to sink instead of the others quietly taking over.
 void PhysicsWorld::ComputeWheelShares(BodyHandle& h) {
     h.sharesDirty = false;
-    size_t n = h.wheels.size();
-    h.wheelShares.assign(n, n ? 1.0f / n : 0.0f);
+    std::vector<WheelCollider*> all;
+    for (WheelCollider* w : PhysicsRegistry::Get().wheels)
+        if (w->IsAlive() && w->gameObject().IsAlive() && w->gameObject().GetComponentInParent<Rigidbody>() == h.rb)
+            all.push_back(w);
+    for (WheelCollider* w : h.wheels)
+        if (std::find(all.begin(), all.end(), w) == all.end()) all.push_back(w);
+    std::vector<float> shares;
+    ComputeShares(h, all, shares);
+    h.wheelShares.assign(h.wheels.size(), 0.0f);
+    for (size_t i = 0; i < h.wheels.size(); ++i)
+        for (size_t k = 0; k < all.size(); ++k)
+            if (all[k] == h.wheels[i]) h.wheelShares[i] = shares[k];
+}
+
+void PhysicsWorld::ComputeShares(BodyHandle& h, const std::vector<WheelCollider*>& wheels, std::vector<float>& out) {
+    size_t n = wheels.size();
+    out.assign(n, n ? 1.0f / n : 0.0f);
     if (n < 2) return;
     btTransform bodyPose = h.body->getWorldTransform();
     std::vector<double> xs(n), zs(n);
     double s[3][3] = {{0}};
     for (size_t i = 0; i < n; ++i) {
-        WheelCollider* w = h.wheels[i];
+        WheelCollider* w = wheels[i];
         btVector3 local = bodyPose.invXform(ToBt(w->transform().TransformPoint(w->center)));
         xs[i] = local.x();
         zs[i] = local.z();
@@ -159,12 +177,12 @@ void PhysicsWorld::ComputeWheelShares(BodyHandle& h) {
     double total = 0;
     for (size_t i = 0; i < n; ++i) {
         double w = lambda[0] + lambda[1] * xs[i] + lambda[2] * zs[i];
-        h.wheelShares[i] = static_cast<float>(std::max(0.0, w));  // a wheel cannot pull
-        total += h.wheelShares[i];
+        out[i] = static_cast<float>(std::max(0.0, w));  // a wheel cannot pull
+        total += out[i];
     }
     if (total > 1e-9)
-        for (float& w : h.wheelShares) w = static_cast<float>(w / total);
-    else h.wheelShares.assign(n, 1.0f / n);
+        for (float& w : out) w = static_cast<float>(w / total);
+    else out.assign(n, 1.0f / n);
 }
 
 void PhysicsWorld::RunWheels(float dt) {

@@ -212,6 +212,7 @@ private:
     void DeliverExitsFor(ColliderHandle* ch);
     void DropPairsFor(ColliderHandle* ch);
     void ComputeWheelShares(BodyHandle& h);
+    void ComputeShares(BodyHandle& h, const std::vector<WheelCollider*>& wheels, std::vector<float>& out);
     bool CreateJoint(Joint& j);
     void UpdateJointFrames(JointHandle& jh);
     void ApplyJointSettings(JointHandle& jh);
