@@ -144,11 +144,12 @@ def height(x, z):
     ripple = 0.6 * math.sin(x * 0.11) * math.cos(z * 0.09) * t
     return round(HMAX * t * t * (3 - 2 * t) + ripple, 3)
 heights = [height(SIZE * i / (RES - 1), SIZE * j / (RES - 1)) for j in range(RES) for i in range(RES)]
-SAND, DIRT, ROADX, ROADZ = ((60, 130), 16), ((140, 70), 16), (94, 106), (30, 170)
+# Square patches (centre, half side in m) inside the flat basin, and the road's x and z spans.
+SAND, DIRT, ROADX, ROADZ = ((70, 125), 14), ((130, 75), 14), (94, 106), (30, 170)
 def layer_at(x, z):
     if ROADX[0] <= x <= ROADX[1] and ROADZ[0] <= z <= ROADZ[1]: return 1
-    if math.hypot(x - SAND[0][0], z - SAND[0][1]) <= SAND[1]: return 2
-    if math.hypot(x - DIRT[0][0], z - DIRT[0][1]) <= DIRT[1]: return 3
+    if abs(x - SAND[0][0]) <= SAND[1] and abs(z - SAND[0][1]) <= SAND[1]: return 2
+    if abs(x - DIRT[0][0]) <= DIRT[1] and abs(z - DIRT[0][1]) <= DIRT[1]: return 3
     return 0
 alpha = []
 for cz in range(ARES):
@@ -158,8 +159,10 @@ for cz in range(ARES):
 ox = oz = -SIZE / 2
 objs = common((0, 12, -90), (14, 0, 0))
 objs.append({"name": "Terrain", "layer": TERRAIN, "position": [ox, 0, oz], "components": [
+    # The generated terrain mesh is centred on its object, the collider's grid starts at its
+    # corner: the offset lays the mesh over the collider.
     {"type": "MeshFilter", "generator": {"kind": "terrain", "size": [SIZE, HMAX, SIZE], "resolution": RES,
-                                          "heights": heights}},
+                                          "heights": heights, "offset": [SIZE / 2, 0, SIZE / 2]}},
     {"type": "MeshRenderer", "materials": mat(COLORS["grass"])},
     {"type": "TerrainCollider", "terrainData": {"resolution": RES, "size": [SIZE, HMAX, SIZE], "heights": heights,
                                                  "layerCount": 4, "alphamapResolution": ARES, "alphamaps": alpha,
@@ -172,10 +175,8 @@ objs.append({"name": "Terrain", "layer": TERRAIN, "position": [ox, 0, oz], "comp
 # The paint as seen: flat overlays a few centimetres above the basin floor, drawn only.
 cxr, czr = (ROADX[0] + ROADX[1]) / 2 + ox, (ROADZ[0] + ROADZ[1]) / 2 + oz
 objs.append(paint("RoadPaint", (cxr, 0.02, czr), (ROADX[1] - ROADX[0], 0.01, ROADZ[1] - ROADZ[0]), COLORS["asphalt"]))
-for label, ((px, pz), pr), g in (("SandPaint", SAND, "sand"), ("DirtPaint", DIRT, "dirt")):
-    objs.append({"name": label, "position": [px + ox, 0.02, pz + oz], "components": [
-        {"type": "MeshFilter", "generator": {"kind": "cylinder", "radius": pr, "height": 0.01, "segments": 40}},
-        {"type": "MeshRenderer", "materials": mat(COLORS[g]), "castShadows": False}]})
+for label, ((px, pz), half), g in (("SandPaint", SAND, "sand"), ("DirtPaint", DIRT, "dirt")):
+    objs.append(paint(label, (px + ox, 0.02, pz + oz), (2 * half, 0.01, 2 * half), COLORS[g]))
 objs.append(start("Start", (0, 0.5, -60)))
 objs.append(car((0, 0.5, -60)))
 write("terrain", objs)
