@@ -83,8 +83,11 @@ TEST(WindowedRig, ScriptedDriveShowsTheSceneTheDashboardAndTheCar) {
              "0 Acceleration=0.6\n1.5 Horizontal=0.1\n3 Horizontal=0\n";
     }
     const int W = 640, H = 360;
+    // A fresh save folder: the player's own progress (and chosen camera view) stays untouched.
+    const std::string data = dir + "/rig_drive_data";
+    RunShell("rm -rf '" + data + "'");
     const std::string args = " --scene sandbox --seconds 5.1 --control " + control + " --resolution 640x360" +
-                             " --screenshot-at 5 " + shot + " --quiet";
+                             " --screenshot-at 5 " + shot + " --data-dir " + data + " --quiet";
     const std::string env = "ALSOFT_DRIVERS=null ";
     RunResult run = RunShell(env + "SDL_VIDEODRIVER=offscreen " + kBinary + args);
     if (run.exitCode != 0 && RunShell("command -v xvfb-run").exitCode == 0)
