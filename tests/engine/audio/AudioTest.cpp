@@ -1,0 +1,188 @@
+// Sound sources, the synthesised clips and the device path through OpenAL's loopback.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "engine/audio/AudioClip.h"
+#include "engine/audio/AudioListener.h"
+#include "engine/audio/AudioMixer.h"
+#include "engine/audio/AudioSource.h"
+#include "engine/backends/OpenAlAudio.h"
+#include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/core/Scene.h"
+
+namespace tg {
+namespace {
+
+std::shared_ptr<AudioClip> Sine(float hz, float seconds, int rate = 44100) {
+    std::vector<float> s(static_cast<size_t>(seconds * rate));
+    for (size_t i = 0; i < s.size(); ++i) s[i] = 0.5f * std::sin(2 * 3.14159265f * hz * static_cast<float>(i) / rate);
+    return AudioClip::FromSamples("sine", std::move(s), rate, true);
+}
+
+class AudioTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Debug::SetEcho(false);
+        engine = std::make_unique<Engine>(Engine::Options{});
+        SceneManager::CreateEmptyScene("audio");
+        AudioMixer::Clear();
+        AudioListener::SetVolume(1);
+        AudioListener::SetPause(false);
+        listener = GameObject::Create("Listener");
+        listener->AddComponent<AudioListener>();
+    }
+    void TearDown() override {
+        engine.reset();
+        AudioMixer::Clear();
+        Debug::SetEcho(true);
+    }
+    AudioSource* Source(Vector3 at, std::shared_ptr<AudioClip> clip) {
+        GameObject* go = GameObject::Create("Source");
+        go->transform().SetPosition(at);
+        auto* s = go->AddComponent<AudioSource>();
+        s->playOnAwake = false;
+        s->clip = AudioClipRef(std::move(clip));
+        return s;
+    }
+    std::unique_ptr<Engine> engine;
+    GameObject* listener = nullptr;
+};
+
+TEST_F(AudioTest, PlayStateAdvancesWithTimeAndPitch) {
+    struct Row { const char* name; bool loop; float pitch; float seconds; bool playing; };
+    const Row rows[] = {
+        {"a one-second clip still plays at 0.9 s", false, 1, 0.9f, true},
+        {"and has ended at 1.1 s", false, 1, 1.1f, false},
+        {"pitch 2 ends it in half the time", false, 2, 0.6f, false},
+        {"pitch 0.5 stretches it", false, 0.5f, 1.5f, true},
+        {"a looping clip goes on", true, 1, 3.3f, true},
+    };
+    for (const Row& r : rows) {
+        AudioSource* s = Source({}, Sine(440, 1.0f));
+        s->loop = r.loop;
+        s->pitch = r.pitch;
+        s->Play();
+        for (float t = 0; t < r.seconds - 1e-4f; t += 0.1f) AudioMixer::Update(0.1f);
+        EXPECT_EQ(s->isPlaying(), r.playing) << r.name;
+        s->Stop();
+    }
+}
+
+TEST_F(AudioTest, ClipsAndOneShotsBecomeVoices) {
+    AudioSource* empty = Source({}, nullptr);
+    empty->Play();
+    EXPECT_FALSE(empty->isPlaying()) << "nothing to play";
+    AudioSource* s = Source({}, Sine(440, 0.5f));
+    s->PlayOneShot(AudioClipRef(Sine(880, 0.2f)), 0.5f);
+    AudioMixer::Update(0.05f);
+    ASSERT_EQ(AudioMixer::voices().size(), 1u);
+    EXPECT_NEAR(AudioMixer::voices()[0].gain, 0.5f, 1e-4f);
+    AudioMixer::Update(0.2f);
+    EXPECT_TRUE(AudioMixer::voices().empty()) << "the one-shot ended";
+    AudioSource::PlayClipAtPoint(AudioClipRef(Sine(220, 0.3f)), {0, 0, 5});
+    AudioMixer::Update(0.01f);
+    ASSERT_EQ(AudioMixer::voices().size(), 1u);
+    EXPECT_TRUE(AudioMixer::voices()[0].positional);
+}
+
+TEST_F(AudioTest, VolumeFallsWithDistanceForPositionalSoundsOnly) {
+    AudioSource* near = Source({0, 0, 1}, Sine(440, 1));
+    AudioSource* far = Source({0, 0, 40}, Sine(440, 1));
+    AudioSource* flat = Source({0, 0, 40}, Sine(440, 1));
+    near->spatialBlend = far->spatialBlend = 1;
+    near->minDistance = far->minDistance = flat->minDistance = 2;
+    for (auto* s : {near, far, flat}) s->Play();
+    AudioListener::SetVolume(0.5f);
+    AudioMixer::Update(0.01f);
+    auto gain = [](AudioSource* s) {
+        for (auto& v : AudioMixer::voices())
+            if (v.clip == s->clip.shared()) return v.gain;
+        return -1.0f;
+    };
+    EXPECT_NEAR(gain(near), 0.5f, 1e-4f);
+    EXPECT_NEAR(gain(far), 0.5f * 2 / 40, 1e-4f);
+    EXPECT_NEAR(gain(flat), 0.5f, 1e-4f);
+    AudioListener::SetVolume(std::nanf(""));
+    EXPECT_EQ(AudioListener::volume(), 0.5f);
+}
+
+TEST(SynthTest, EverySynthesisedClipIsAudibleAndClean) {
+    for (const std::string& name : AudioClip::SynthNames()) {
+        auto c = AudioClip::Synthesize(name);
+        ASSERT_TRUE(c) << name;
+        ASSERT_GT(c->length(), 0.04f) << name;
+        float peak = 0, energy = 0;
+        for (float v : c->samples) {
+            ASSERT_TRUE(std::isfinite(v)) << name;
+            peak = std::max(peak, std::fabs(v));
+            energy += v * v;
+        }
+        EXPECT_LE(peak, 1.0f) << name;
+        EXPECT_GT(std::sqrt(energy / c->samples.size()), 0.02f) << name << " is too quiet";
+        if (c->loopable) {
+            // The loop point joins without a click: the jump there is like any other step.
+            float jump = std::fabs(c->samples.front() - c->samples.back()), typical = 0;
+            for (size_t i = 1; i < c->samples.size(); ++i) typical = std::max(typical, std::fabs(c->samples[i] - c->samples[i - 1]));
+            EXPECT_LE(jump, typical * 1.01f + 1e-4f) << name;
+        } else {
+            EXPECT_LT(std::fabs(c->samples.back()), 0.01f) << name << " ends with a click";
+        }
+    }
+    EXPECT_EQ(AudioClip::Synthesize("synth:nothing"), nullptr);
+}
+
+// Renders `seconds` of the current voices through OpenAL's loopback device.
+std::vector<float> Render(OpenAlAudio& al, float seconds) {
+    std::vector<float> out(static_cast<size_t>(seconds * 44100) * 2);
+    al.Sync();
+    al.RenderLoopback(out.data(), static_cast<int>(out.size() / 2));
+    return out;
+}
+
+double ChannelEnergy(const std::vector<float>& lr, int ch) {
+    double e = 0;
+    for (size_t i = static_cast<size_t>(ch); i < lr.size(); i += 2) e += lr[i] * lr[i];
+    return e;
+}
+
+int ZeroCrossings(const std::vector<float>& lr, int ch) {
+    int n = 0;
+    for (size_t i = static_cast<size_t>(ch) + 2; i < lr.size(); i += 2) n += (lr[i - 2] < 0) != (lr[i] < 0);
+    return n;
+}
+
+TEST_F(AudioTest, LoopbackPlacesSoundsAndHonoursPitch) {
+    OpenAlAudio al(true);
+    if (!al.ok()) GTEST_SKIP() << "no OpenAL loopback: " << al.error();
+
+    AudioSource* left = Source({-5, 0, 0}, Sine(440, 1));
+    left->spatialBlend = 1;
+    left->loop = true;
+    left->minDistance = 10;
+    left->Play();
+    AudioMixer::Update(0.01f);
+    auto lr = Render(al, 0.25f);
+    double l = ChannelEnergy(lr, 0), r = ChannelEnergy(lr, 1);
+    EXPECT_GT(l, 2 * r) << "a source to the left is louder in the left channel";
+    left->Stop();
+
+    AudioSource* tone = Source({0, 0, 0}, Sine(441, 1));
+    tone->loop = true;
+    tone->Play();
+    AudioMixer::Update(0.01f);
+    int base = ZeroCrossings(Render(al, 0.5f), 0);
+    tone->pitch = 2;
+    tone->SetTime(0);
+    AudioMixer::Update(0.01f);
+    int up = ZeroCrossings(Render(al, 0.5f), 0);
+    ASSERT_GT(base, 300);
+    EXPECT_NEAR(static_cast<double>(up) / base, 2.0, 0.05) << "pitch 2 doubles the frequency";
+}
+
+} // namespace
+} // namespace tg
