@@ -70,8 +70,10 @@ class Track:
         return self
 
 
-def speed_limits(samples, length, looped, top, grip, brake):
-    """Corner limit sqrt(grip·R), then a braking ramp of `brake` m/s² before each corner."""
+def speed_limits(samples, length, looped, top, grip, brake, lead=50.0):
+    """Corner limit sqrt(grip·R), reached `lead` metres before the corner (the drivers brake in
+    proportion to their excess speed, so they lag the limit), then a braking ramp of `brake`
+    m/s² before that."""
     base = [min(top, math.sqrt(grip * r)) if r else top for (_, _, _, r) in samples]
     lim = list(base)
     for i, (_, _, si, _) in enumerate(samples):
@@ -81,7 +83,7 @@ def speed_limits(samples, length, looped, top, grip, brake):
                 ds += length
             if ds < 0:
                 continue
-            lim[i] = min(lim[i], math.sqrt(base[j] ** 2 + 2 * brake * ds))
+            lim[i] = min(lim[i], math.sqrt(base[j] ** 2 + 2 * brake * max(0.0, ds - lead)))
     return lim
 
 
@@ -134,7 +136,7 @@ def circuit():
     # Start/finish straight north with a hill crest, hairpin right, short straight south, an
     # S-bend, the long back straight, then the wide hairpin home. About 1.5 km.
     t = Track(0, 0, 0)
-    t.straight(650).arc(20, 180).straight(150).arc(60, -45).arc(60, 45)
+    t.straight(650).arc(25, 180).straight(150).arc(60, -45).arc(60, 45)
     # The S-bend leaves the back straight 75 m east of the start line; the last hairpin closes it.
     t.straight(t.z)  # back to z = 0
     t.arc(t.x / 2, 180)
@@ -152,7 +154,7 @@ def circuit():
     boost = {"name": "BoostZone", "layer": LAYER_TRIGGER, "position": [0, 1.5, 60],
              "components": [{"type": "BoxCollider", "size": [14, 3, 30], "isTrigger": True},
                             {"type": "AITrigger", "BoostProbability": 1.0}]}
-    return build_track("Circuit", t, True, 12, height, zones, 55, 7.0, 5.0, "asset:ai/race",
+    return build_track("Circuit", t, True, 12, height, zones, 55, 3.5, 2.5, "asset:ai/race",
                        (420, 1000), (40, 320), [boost])
 
 
