@@ -4,6 +4,7 @@
 // test), no physics, and frames driven with key events.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -50,7 +51,8 @@ inline std::string CarObject(const std::string& name, const std::string& vehicle
 
 class GameWorld : public ::testing::Test {
 public:
-    static std::string Root() { return ::testing::TempDir() + "/tg_game_content"; }
+    // Per process: ctest runs the tests of this binary in parallel processes.
+    static std::string Root() { return ::testing::TempDir() + "/tg_game_content_" + std::to_string(getpid()); }
 
     static void Write(const std::string& rel, const std::string& text) {
         std::filesystem::path p = std::filesystem::path(Root()) / rel;
@@ -99,6 +101,8 @@ protected:
         Time::SetTimeScale(1);
         RecordingPart::Calls().clear();
     }
+    static void TearDownTestSuite() { std::filesystem::remove_all(Root()); }
+
     void TearDown() override {
         Time::SetTimeScale(1);
         Application::SetMobilePlatform(false);
