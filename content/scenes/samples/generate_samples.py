@@ -36,7 +36,8 @@ def start(name, pos, yaw=0):
     return {"name": name, "tag": "Respawn", "position": r3(pos), "rotation": [0, yaw, 0]}
 
 def car(pos, yaw=0, template="cars/hatchback", name="Car_0"):
-    return {"template": template, "name": name, "position": r3(pos), "rotation": [0, yaw, 0]}
+    # Tagged "Player": finish gates and hazards find the player's vehicle by that tag.
+    return {"template": template, "name": name, "tag": "Player", "position": r3(pos), "rotation": [0, yaw, 0]}
 
 def common(camera_pos, camera_rot):
     return [
