@@ -46,6 +46,10 @@ private:
 
 } // namespace
 
+// Out of line: headers that see only Component.h still link.
+Transform& Component::transform() const { return gameObject().transform(); }
+const std::string& Component::tag() const { return gameObject().tag(); }
+
 Behaviour::~Behaviour() {
     Runtime& rt = Runtime::Get();
     rt.ListRemove(this);

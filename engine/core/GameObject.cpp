@@ -274,6 +274,7 @@ GameObject* Internal_CloneInto(const GameObject& original, Scene* scene, Transfo
                                Vector3 position, Quaternion rotation) {
     Runtime& rt = Runtime::Get();
     std::unordered_map<const Object*, Object*> map;
+    map.reserve(256);
     std::vector<Component*> clones;
     ++rt.constructionDepth;
     GameObject* root = CloneTree(original, scene, parent, map, clones);

@@ -167,8 +167,6 @@ std::vector<T*> GameObject::FindObjectsOfType() {
     return out;
 }
 
-inline Transform& Component::transform() const { return gameObject().transform(); }
-inline const std::string& Component::tag() const { return gameObject().tag(); }
 
 template <class T> T* Component::GetComponent() const { return gameObject().GetComponent<T>(); }
 template <class T> T* Component::GetComponentInParent() const { return gameObject().GetComponentInParent<T>(); }

@@ -50,6 +50,9 @@ void Runtime::ListRemove(Behaviour* b) {
             b->m_Slot[i] = -1;
         }
     }
+    // Outside a frame nothing walks the lists, so many removals (a scene unloading, a tool
+    // cloning and destroying) can be compacted at once instead of piling up holes.
+    if (!inFrame && lists[0].holes + lists[1].holes + lists[2].holes > 1024) CompactLists();
 }
 
 void Runtime::CompactLists() {
@@ -176,29 +179,34 @@ static bool AncestorQueued(const GameObject& go) {
     return false;
 }
 
-void Runtime::DestroyTreeCalls(GameObject& go) {
-    MarkTree(go);
+void Runtime::TreeCalls(GameObject& go) {
+    Runtime& rt = *this;
     for (size_t i = 0; i < go.Components().size(); ++i) {
         Component* c = go.Components()[i].get();
         if (auto* b = dynamic_cast<Behaviour*>(c)) {
             if (b->m_Notified) {
                 b->m_Notified = false;
-                ListRemove(b);
+                rt.ListRemove(b);
                 b->OnDisable();
             }
-            StopCoroutinesOf(b);
-            CancelInvokesOf(b, nullptr);
+            rt.StopCoroutinesOf(b);
+            rt.CancelInvokesOf(b, nullptr);
             if (b->m_Awoken) {
                 b->m_Awoken = false;
                 b->OnDestroy();
             }
         }
     }
-    for (int i = 0; i < go.transform().childCount(); ++i) DestroyTreeCalls(go.transform().GetChild(i)->gameObject());
-    if (IPhysicsBackend* physics = Physics()) {
+    for (int i = 0; i < go.transform().childCount(); ++i) TreeCalls(go.transform().GetChild(i)->gameObject());
+    if (IPhysicsBackend* physics = Runtime::Physics()) {
         for (auto& c : go.Components()) physics->OnDestroyed(*c);
         physics->OnDestroyed(go);
     }
+}
+
+void Runtime::DestroyTreeCalls(GameObject& go) {
+    MarkTree(go);
+    TreeCalls(go);
 }
 
 static void CollectTree(GameObject& go, std::vector<GameObject*>& out) {

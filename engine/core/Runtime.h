@@ -107,7 +107,8 @@ struct Runtime {
     void QueueDestroy(Object* o);
     void ProcessDestroys();
     void DestroyNow(Object* o);
-    void DestroyTreeCalls(GameObject& go);  // OnDisable/OnDestroy, backend notices, marks dead
+    void DestroyTreeCalls(GameObject& go);  // marks dead, then OnDisable/OnDestroy, backend notices
+    void TreeCalls(GameObject& go);
     void UnloadScene(Scene* s);
     void UnloadAll();
 
