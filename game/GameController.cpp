@@ -25,8 +25,8 @@ namespace tg {
 
 namespace {
 
-// Only the first eight cars of a scene take part in the choice by saved index: the showroom
-// offers eight cars.
+// Only the first eight cars of a scene take part in the choice by saved index; cars listed after
+// them stay as they are (traffic, props).
 constexpr int kSelectableCars = 8;
 
 ICarControl* s_PlayerControlOverride = nullptr;

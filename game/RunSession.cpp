@@ -20,7 +20,6 @@ namespace {
 Ref<RunSession> s_Session;
 // The section as of the last step, for a summary written after the session object has gone.
 std::string s_LastReport;
-bool s_SectionAdded = false;
 
 std::string JsonString(const std::string& s) {
     std::string out = "\"";
@@ -88,13 +87,12 @@ bool RunSession::Begin(const RunOptions& options, std::string& error) {
     GameController::SetPlayerControlOverride(session->m_Control);
     s_Session = Ref<RunSession>(session);
     s_LastReport = NoCarReport();
-    if (!s_SectionAdded) {
-        s_SectionAdded = true;
-        RunReport::AddSection("player", [] {
-            if (RunSession* s = s_Session.Get()) return s->ReportJson();
-            return s_LastReport;
-        });
-    }
+    // Added on every start (a section of the same name is replaced), so a report cleared
+    // between runs gets it back.
+    RunReport::AddSection("player", [] {
+        if (RunSession* s = s_Session.Get()) return s->ReportJson();
+        return s_LastReport;
+    });
     return true;
 }
 
