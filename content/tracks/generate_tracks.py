@@ -70,20 +70,26 @@ class Track:
         return self
 
 
-def speed_limits(samples, length, looped, top, grip, brake, lead=50.0):
-    """Corner limit sqrt(grip·R), reached `lead` metres before the corner (the drivers brake in
-    proportion to their excess speed, so they lag the limit), then a braking ramp of `brake`
-    m/s² before that."""
-    base = [min(top, math.sqrt(grip * r)) if r else top for (_, _, _, r) in samples]
+def speed_limits(samples, length, looped, top, grip, brake, lead=10.0, lag=1.4):
+    """Corner limit sqrt(grip·R); before a slower section a braking ramp of `brake` m/s² that
+    ends `lead` metres before it. The drivers brake in proportion to their excess speed
+    (target / speed − 1), so while slowing down they run about `lag` times the limit: the ramp
+    is set that much lower, and the car's own speed follows the real braking curve."""
+    # Sweeping bends (50 m radius and more) are taken with half as much grip again: the cars
+    # hold them well, and only the hairpins need the safety margin.
+    base = [min(top, math.sqrt(grip * (1.5 if r >= 50 else 1.0) * r)) if r else top for (_, _, _, r) in samples]
     lim = list(base)
     for i, (_, _, si, _) in enumerate(samples):
         for j, (_, _, sj, _) in enumerate(samples):
+            if base[j] >= base[i]:
+                continue
             ds = sj - si
             if looped and ds < 0:
                 ds += length
             if ds < 0:
                 continue
-            lim[i] = min(lim[i], math.sqrt(base[j] ** 2 + 2 * brake * max(0.0, ds - lead)))
+            ramp = math.sqrt(base[j] ** 2 + 2 * brake * max(0.0, ds - lead)) / lag
+            lim[i] = min(lim[i], max(ramp, base[j] / lag))
     return lim
 
 
@@ -136,14 +142,14 @@ def circuit():
     # Start/finish straight north with a hill crest, hairpin right, short straight south, an
     # S-bend, the long back straight, then the wide hairpin home. About 1.5 km.
     t = Track(0, 0, 0)
-    t.straight(650).arc(25, 180).straight(150).arc(60, -45).arc(60, 45)
+    t.straight(600).arc(30, 180).straight(150).arc(60, -45).arc(60, 45)
     # The S-bend leaves the back straight 75 m east of the start line; the last hairpin closes it.
     t.straight(t.z)  # back to z = 0
     t.arc(t.x / 2, 180)
 
     def height(s):
         # Crest: a smooth 7 m rise and fall over 260 m of the start straight.
-        a, b = 200.0, 460.0
+        a, b = 180.0, 440.0
         if a <= s <= b:
             return 3.5 * (1 - math.cos(2 * math.pi * (s - a) / (b - a)))
         return 0.0
@@ -154,7 +160,7 @@ def circuit():
     boost = {"name": "BoostZone", "layer": LAYER_TRIGGER, "position": [0, 1.5, 60],
              "components": [{"type": "BoxCollider", "size": [14, 3, 30], "isTrigger": True},
                             {"type": "AITrigger", "BoostProbability": 1.0}]}
-    return build_track("Circuit", t, True, 12, height, zones, 55, 3.5, 2.5, "asset:ai/race",
+    return build_track("Circuit", t, True, 12, height, zones, 55, 4.0, 4.0, "asset:ai/race",
                        (420, 1000), (40, 320), [boost])
 
 
