@@ -224,9 +224,7 @@ Mesh MeshGenerator::Sphere(float radius, int segments) {
     for (int j = 0; j < rings; ++j)
         for (int i = 0; i < seg; ++i) {
             uint32_t a = static_cast<uint32_t>(j * (seg + 1) + i), c = a + static_cast<uint32_t>(seg + 1);
-            // Angle grows from +x towards +z: seen from outside that runs right-to-left, so the
-            // clockwise order takes the next column first.
-            b.Quad(0, c + 1, a + 1, a, c);
+            b.Quad(0, c, a, a + 1, c + 1);
         }
     return b.Done();
 }
@@ -243,7 +241,7 @@ Mesh MeshGenerator::Cylinder(float radius, float height, int segments) {
     }
     for (int i = 0; i < seg; ++i) {
         uint32_t a = static_cast<uint32_t>(2 * i);
-        b.Quad(0, a, a + 1, a + 3, a + 2);
+        b.Quad(0, a + 2, a + 3, a + 1, a);
     }
     for (int cap = 0; cap < 2; ++cap) {
         float y = cap ? h : -h;
@@ -256,7 +254,7 @@ Mesh MeshGenerator::Cylinder(float radius, float height, int segments) {
         }
         for (int i = 0; i < seg; ++i) {
             uint32_t a = first + static_cast<uint32_t>(i);
-            if (cap) b.Tri(0, c, a + 1, a); else b.Tri(0, c, a, a + 1);
+            if (cap) b.Tri(0, c, a, a + 1); else b.Tri(0, c, a + 1, a);
         }
     }
     Mesh m = b.Done();
@@ -324,6 +322,9 @@ Mesh MeshGenerator::Wheel(float radius, float width, float rimFraction, int segm
         }
     }
     Mesh m = b.Done();
+    // The sweep above runs the other way round from our clockwise-outside rule: flip it once.
+    for (auto& tris : m.subMeshes)
+        for (size_t i = 0; i + 2 < tris.size(); i += 3) std::swap(tris[i + 1], tris[i + 2]);
     m.RecalculateNormals();
     return m;
 }

@@ -1,0 +1,190 @@
+// Generated meshes: every kind builds a valid, outward-facing mesh of the asked size.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "engine/render/MeshGenerator.h"
+
+namespace tg {
+namespace {
+
+// Six times the enclosed volume, by the divergence theorem; positive when the triangles face
+// outwards with our clockwise-from-outside winding.
+double SignedVolume6(const Mesh& m) {
+    double v = 0;
+    for (auto& tris : m.subMeshes)
+        for (size_t i = 0; i + 2 < tris.size(); i += 3) {
+            Vector3 a = m.vertices[tris[i]], b = m.vertices[tris[i + 1]], c = m.vertices[tris[i + 2]];
+            v += Vector3::Dot(a, Vector3::Cross(b, c));
+        }
+    return v;
+}
+
+MeshGeneratorSpec Spec(const char* kind, Vector3 size = {1, 1, 1}) {
+    MeshGeneratorSpec s;
+    s.kind = kind;
+    s.size = size;
+    return s;
+}
+
+struct Case {
+    const char* name;
+    MeshGeneratorSpec spec;
+    bool closed;          // encloses a volume
+    int subMeshes;
+    Vector3 size;         // expected bounds size (0 = not checked)
+};
+
+class Generated : public ::testing::TestWithParam<Case> {};
+
+TEST_P(Generated, IsValidOutwardAndSized) {
+    const Case& c = GetParam();
+    std::string err;
+    auto mesh = MeshGenerator::Generate(c.spec, &err);
+    ASSERT_TRUE(mesh) << err;
+    EXPECT_TRUE(mesh->IsValid());
+    EXPECT_EQ(mesh->subMeshCount(), c.subMeshes);
+    EXPECT_EQ(mesh->normals.size(), mesh->vertices.size());
+    for (auto& n : mesh->normals) ASSERT_NEAR(n.Magnitude(), 1.0f, 1e-3f);
+    if (c.closed) {
+        // Inverse-distance volume check: a box of size s holds s.x·s.y·s.z; curved shapes less.
+        double vol = SignedVolume6(*mesh) / 6.0;
+        EXPECT_GT(vol, 0) << "faces point inwards";
+        if (c.size.x > 0) { EXPECT_LE(vol, c.size.x * c.size.y * c.size.z * 1.001); }
+    }
+    if (c.size.x > 0) {
+        Vector3 s = mesh->bounds().Size();
+        EXPECT_NEAR(s.x, c.size.x, 1e-3f);
+        EXPECT_NEAR(s.y, c.size.y, 1e-3f);
+        EXPECT_NEAR(s.z, c.size.z, 1e-3f);
+    }
+}
+
+MeshGeneratorSpec Wheel() {
+    MeshGeneratorSpec s = Spec("wheel");
+    s.radius = 0.35f;
+    s.width = 0.24f;
+    return s;
+}
+MeshGeneratorSpec Road() {
+    MeshGeneratorSpec s = Spec("road");
+    s.points = {{0, 0, 0}, {0, 0, 40}, {30, 0, 70}};
+    s.width = 8;
+    s.kerbWidth = 0.6f;
+    s.banking = {0, 5, 0};
+    s.segments = 60;
+    return s;
+}
+MeshGeneratorSpec Terrain() {
+    MeshGeneratorSpec s = Spec("terrain", {100, 10, 100});
+    s.resolution = 17;
+    return s;
+}
+MeshGeneratorSpec Sphere() {
+    MeshGeneratorSpec s = Spec("sphere");
+    s.radius = 2;
+    return s;
+}
+MeshGeneratorSpec Cylinder() {
+    MeshGeneratorSpec s = Spec("cylinder");
+    s.radius = 0.5f;
+    s.height = 3;
+    return s;
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, Generated, ::testing::Values(
+    Case{"box", Spec("box", {2, 1, 4}), true, 1, {2, 1, 4}},
+    Case{"subdivided_box", Spec("subdivided_box", {3, 2, 1}), true, 1, {3, 2, 1}},
+    Case{"sphere", Sphere(), true, 1, {4, 4, 4}},
+    Case{"cylinder", Cylinder(), true, 1, {1, 3, 1}},
+    Case{"wheel", Wheel(), false, 2, {0.24f, 0.7f, 0.7f}},
+    Case{"ramp", Spec("ramp", {4, 1, 6}), true, 1, {4, 1, 6}},
+    Case{"plane", Spec("plane", {10, 0, 20}), false, 1, {10, 0, 20}},
+    Case{"car_hull", Spec("car_hull", {1.8f, 0.7f, 4.2f}), true, 1, {1.8f, 0.7f, 4.2f}},
+    Case{"car_cabin", Spec("car_cabin", {1.5f, 0.5f, 2.0f}), false, 2, {0, 0, 0}},
+    Case{"bumper", Spec("bumper", {1.8f, 0.3f, 0.3f}), true, 1, {0, 0, 0}},
+    Case{"lamp", Spec("lamp", {0.3f, 0.15f, 0.1f}), false, 2, {0, 0, 0}},
+    Case{"road", Road(), false, 3, {0, 0, 0}},
+    Case{"terrain", Terrain(), false, 1, {0, 0, 0}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(MeshGeneratorErrors, BadRecordsAreRefusedWithAReason) {
+    struct Row { const char* name; MeshGeneratorSpec spec; const char* mentions; };
+    MeshGeneratorSpec noKind;
+    MeshGeneratorSpec zeroBox = Spec("box", {0, 1, 1});
+    MeshGeneratorSpec nanBox = Spec("box", {std::nanf(""), 1, 1});
+    MeshGeneratorSpec shortRoad = Spec("road");
+    shortRoad.points = {{0, 0, 0}};
+    MeshGeneratorSpec badHeights = Terrain();
+    badHeights.heights = {1, 2, 3};
+    MeshGeneratorSpec unknown = Spec("teapot");
+    const Row rows[] = {
+        {"no kind", noKind, "no kind"},
+        {"zero-sized box", zeroBox, "size"},
+        {"box of NaN", nanBox, "size"},
+        {"road with one point", shortRoad, "points"},
+        {"terrain with too few heights", badHeights, "heights"},
+        {"unknown kind", unknown, "unknown kind"},
+    };
+    for (const Row& r : rows) {
+        std::string err;
+        EXPECT_EQ(MeshGenerator::Generate(r.spec, &err), nullptr) << r.name;
+        EXPECT_NE(err.find(r.mentions), std::string::npos) << r.name << ": " << err;
+    }
+}
+
+TEST(MeshGeneratorRoad, BankingLiftsTheOutsideEdgeAndKerbsStandUp) {
+    MeshGeneratorSpec s = Spec("road");
+    s.points = {{0, 0, 0}, {0, 0, 100}};
+    s.width = 10;
+    s.banking = {10, 10};
+    s.kerbWidth = 1;
+    s.segments = 10;
+    Mesh m = MeshGenerator::Road(s);
+    float leftY = -1e9f, rightY = 1e9f;
+    for (uint32_t i : m.subMeshes[0]) {
+        if (m.vertices[i].x < -4) leftY = std::max(leftY, m.vertices[i].y);
+        if (m.vertices[i].x > 4) rightY = std::min(rightY, m.vertices[i].y);
+    }
+    EXPECT_NEAR(leftY, 5 * std::sin(10 * 3.14159265f / 180), 1e-3f);
+    EXPECT_NEAR(rightY, -5 * std::sin(10 * 3.14159265f / 180), 1e-3f);
+    EXPECT_FALSE(m.subMeshes[1].empty());
+    // Straight road: its length follows the points.
+    EXPECT_NEAR(m.bounds().Size().z, 100, 1e-2f);
+}
+
+TEST(MeshGeneratorTerrain, TheMeshFollowsTheHeightGrid) {
+    MeshGeneratorSpec s = Spec("terrain", {20, 5, 20});
+    s.resolution = 3;
+    s.heights = {0, 0, 0, 0, 4, 0, 0, 0, 0};  // a bump in the middle
+    auto m = MeshGenerator::Generate(s);
+    ASSERT_TRUE(m);
+    EXPECT_NEAR(m->bounds().Max().y, 4, 1e-4f);
+    EXPECT_NEAR(MeshGenerator::TerrainHeight(s, 0, 0), 4, 1e-4f);
+    EXPECT_NEAR(MeshGenerator::TerrainHeight(s, 5, 0), 2, 1e-4f);
+    EXPECT_NEAR(MeshGenerator::TerrainHeight(s, -10, -10), 0, 1e-4f);
+}
+
+TEST(MeshGeneratorWheel, TyreAndRimFaceOutwards) {
+    auto m = MeshGenerator::Generate(Wheel());
+    ASSERT_TRUE(m);
+    // The top of the tread faces up, the outer rim faces along the axle.
+    size_t top = 0, side = 0;
+    for (size_t i = 0; i < m->vertices.size(); ++i) {
+        if (m->vertices[i].y > m->vertices[top].y) top = i;
+        if (m->vertices[i].x > m->vertices[side].x) side = i;
+    }
+    EXPECT_GT(m->normals[top].y, 0.5f);
+    EXPECT_GT(m->normals[side].x, 0.5f);
+}
+
+TEST(MeshGeneratorCache, EqualRecordsShareOneMesh) {
+    auto a = MeshGenerator::Generate(Spec("box", {1, 2, 3})), b = MeshGenerator::Generate(Spec("box", {1, 2, 3}));
+    auto c = MeshGenerator::Generate(Spec("box", {1, 2, 4}));
+    EXPECT_EQ(a, b);
+    EXPECT_NE(a, c);
+}
+
+} // namespace
+} // namespace tg
