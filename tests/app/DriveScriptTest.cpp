@@ -158,20 +158,26 @@ TEST_F(DriveScript, WithoutAScriptThePedalsStayAtZero) {
     }
 }
 
-TEST_F(DriveScript, ResetCommandLiftsTheCar) {
-    std::string script = WriteScript("reset.txt", "0 Acceleration=0\n3 ResetCar\n");
-    std::string csv = Temp("reset.csv");
+TEST_F(DriveScript, CommandsReachThePlayersCar) {
+    std::string script = WriteScript("commands.txt", "0 Acceleration=0\n0.5 NextGear\n3 ResetCar\n");
+    std::string csv = Temp("commands.csv");
     SimRun r = Sim("--scene samples/flat_pad --seconds 3.2 --quiet --control '" + script + "' --telemetry '" + csv + "'");
     ASSERT_EQ(r.exitCode, 0) << r.err;
     auto rows = ReadCsv(csv);
     ASSERT_GT(rows.size(), 100u);
     double before = 0, after = 0;
+    int gearBefore = -2, gearAfter = -2;
     for (size_t i = 1; i < rows.size(); ++i) {
         double t = std::stod(rows[i][0]), y = std::stod(rows[i][2]);
+        int gear = std::stoi(rows[i][7]);
+        if (t < 0.49) gearBefore = gear;
+        else if (gearAfter == -2) gearAfter = gear;
         if (t < 2.99) before = y;
         else if (after == 0) after = y;
     }
-    EXPECT_NEAR(after - before, 2.0, 0.3) << "a reset puts the car 2 m up";
+    EXPECT_EQ(gearBefore, 0) << "parked in neutral";
+    EXPECT_EQ(gearAfter, 1) << "NextGear shifts in the step it is due";
+    EXPECT_NEAR(after - before, 2.0, 0.3) << "ResetCar puts the car 2 m up";
 }
 
 struct BadRun {
