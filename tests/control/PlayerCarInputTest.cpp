@@ -126,3 +126,47 @@ TEST_F(PlayerCarInputTest, HandBrakeAndBoostFromKeysAndOnScreenButtons) {
 }
 
 }  // namespace
+
+namespace {
+
+// The shipping on-screen controls, driven by a finger through the user interface's pointer routing.
+TEST_F(PlayerCarInputTest, ShippingMobileControlsDriveTheCarWithAFinger) {
+    Application::SetMobilePlatform(true);
+    GameObject* tpl = Resources::LoadTemplate("rigs/mobile_controls");
+    ASSERT_NE(tpl, nullptr);
+    Instantiate(*tpl);
+    CarController* car = SpawnCar();
+    ASSERT_NE(car, nullptr);
+    UserInput* input = Bind(car);
+    MobileUI* ui = MobileUI::Instance();
+    ASSERT_NE(ui, nullptr);
+    ASSERT_TRUE(ui->gameObject().activeInHierarchy()) << "shown on a phone";
+
+    auto centre = [](Button* b) {
+        Vector2 c[4];
+        b->GetComponent<RectTransform>()->GetScreenCorners(c);
+        return (c[0] + c[2]) * 0.5f;
+    };
+    using Kind = InputEvent::Kind;
+    const Vector2 gas = centre(ui->AccelerometrButton.Get());
+    const Vector2 left = centre(ui->LeftButton.Get());
+    const Vector2 boost = centre(ui->BoostButton.Get());
+
+    Frame({Finger(Kind::FingerDown, 1, gas), Finger(Kind::FingerDown, 2, left)});
+    Frame();
+    EXPECT_FLOAT_EQ(input->Acceleration(), 1);
+    EXPECT_FLOAT_EQ(input->TargetHorizontal(), -1);
+    EXPECT_FALSE(input->ManualCameraRotation()) << "fingers on buttons never drag the camera";
+    EXPECT_FALSE(input->Boost());
+
+    // The throttle finger slides onto the boost button: boost without a new press.
+    Frame({Finger(Kind::FingerMove, 1, boost)});
+    EXPECT_TRUE(input->Boost());
+    Frame({Finger(Kind::FingerUp, 1, boost), Finger(Kind::FingerUp, 2, left)});
+    Frame();
+    EXPECT_FALSE(input->Boost());
+    EXPECT_FLOAT_EQ(input->Acceleration(), 0);
+    EXPECT_FLOAT_EQ(input->TargetHorizontal(), 0);
+}
+
+}  // namespace
