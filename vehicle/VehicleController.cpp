@@ -111,7 +111,13 @@ void VehicleController::ResetVehicle() {
         rb->SetVelocity(Vector3::Zero());
         rb->SetAngularVelocity(Vector3::Zero());
     }
-    const float yaw = transform().eulerAngles().y;
+    // Keep only the heading. An Euler read-back of a car on its roof may put the flip into pitch
+    // and yaw (x 180, y + 180) instead of roll, which would turn the car round; the compass
+    // direction of the nose is what the driver expects to keep, so take it from the flattened
+    // forward axis and use the Euler yaw only when the nose points straight up or down.
+    const Vector3 nose = ZeroHeight(transform().forward());
+    const float yaw = nose.SqrMagnitude() > 1e-6f ? Mathf::Atan2(nose.x, nose.z) * Mathf::Rad2Deg
+                                                   : transform().eulerAngles().y;
     transform().SetPositionAndRotation(transform().position() + Vector3::Up() * 2.0f,
                                        Quaternion::AngleAxis(yaw, Vector3::Up()));
     SafeInvoke(ResetVehicleAction);
