@@ -67,7 +67,9 @@ bool RunSession::Begin(const RunOptions& options, std::string& error) {
         ControlScript parsed;
         if (!ControlScript::Load(options.controlFile, parsed, error)) return false;
         script = std::make_unique<ScriptedControl>(std::move(parsed));
-        script->SetClock([] { return Time::time(); });
+        // The time of the physics step being run (or last run): the car reads its control only
+        // in steps, and a read between steps (the telemetry row) sees that step's values.
+        script->SetClock([] { return Time::fixedTime(); });
     }
     Telemetry telemetry;
     if (!options.telemetryFile.empty() && !telemetry.Open(options.telemetryFile, error)) return false;
