@@ -134,6 +134,9 @@ void PhysicsWorld::UpdateJointFrames(JointHandle& jh) {
 void PhysicsWorld::ApplyJointSettings(JointHandle& jh) {
     btGeneric6DofSpring2Constraint& c = *jh.constraint;
     const float rad = Mathf::Deg2Rad;
+    // Locked and hard-limited axes correct most of their drift each step (Bullet's default 0.2
+    // lets a swinging arm wander a centimetre off its pivot).
+    for (int i = 0; i < 6; ++i) c.setParam(BT_CONSTRAINT_STOP_ERP, 0.8f, i);
     auto lockLinear = [&] {
         c.setLinearLowerLimit(btVector3(0, 0, 0));
         c.setLinearUpperLimit(btVector3(0, 0, 0));

@@ -138,9 +138,15 @@ PhysicsWorld::~PhysicsWorld() {
     if (s_Current == this) s_Current = nullptr;
 }
 
+// Once per object: keyed by the object's liveness block, which no later object can share (an
+// address can be reused once the object is gone).
 void PhysicsWorld::ReportOnce(const Object* who, const std::string& message) {
-    if (std::find(m_Reported.begin(), m_Reported.end(), who) != m_Reported.end()) return;
-    m_Reported.push_back(who);
+    const std::shared_ptr<ObjectLife>& life = who->Life();
+    for (auto& r : m_Reported)
+        if (r == life) return;
+    m_Reported.erase(std::remove_if(m_Reported.begin(), m_Reported.end(), [](auto& r) { return !r->alive; }),
+                     m_Reported.end());
+    m_Reported.push_back(life);
     Debug::LogError("{0}", message);
 }
 
@@ -252,6 +258,12 @@ void PhysicsWorld::SyncBodies() {
             }
             h->body->setWorldTransform(target);
             h->body->setInterpolationWorldTransform(target);
+            // The object goes where the body is moved to (the body's frame is at its centre of mass).
+            btTransform objectPose = target * h->ObjectToCom().inverse();
+            t.SetPositionAndRotation(FromBt(objectPose.getOrigin()), FromBt(objectPose.getRotation()));
+            (void)t.localToWorldMatrix();
+            h->writtenVersion = t.WorldVersion();
+            if (h->inWorld) m_World->updateSingleAabb(h->body.get());
             for (ColliderHandle* tr : h->triggers) PlaceSingle(*tr);
         } else if (t.WorldVersion() != h->writtenVersion) {
             TeleportBody(*h);
@@ -795,6 +807,10 @@ void PhysicsWorld::Step(float dt) {
         for (auto& b : m_Bodies) ApplyBodyFlags(*b);
     }
     Sync();
+    for (auto& b : m_Bodies) {
+        b->preVelocity = b->body->getLinearVelocity();
+        b->preAngular = b->body->getAngularVelocity();
+    }
     m_Stepping = true;
     m_World->stepSimulation(dt, 0, dt);
     WriteBack();
@@ -827,8 +843,13 @@ void PhysicsWorld::WriteBack() {
             h.rb->transform().SetPositionAndRotation(p, q);
         }
     }
+    // Reading the pose brings the transform's world matrix up to date, so the version seen next
+    // step changes only if someone else moves the object (a clean matrix bumps on every change).
     for (auto& hp : m_Bodies)
-        if (hp->inWorld) hp->writtenVersion = hp->rb->transform().WorldVersion();
+        if (hp->inWorld) {
+            (void)hp->rb->transform().localToWorldMatrix();
+            hp->writtenVersion = hp->rb->transform().WorldVersion();
+        }
 }
 
 void PhysicsWorld::UpdateFollowingTriggers() {
@@ -882,10 +903,12 @@ void PhysicsWorld::CollectContacts(float dt) {
             btVector3 imp0 = pt.m_normalWorldOnB * pt.m_appliedImpulse + pt.m_lateralFrictionDir1 * pt.m_appliedImpulseLateral1 +
                              pt.m_lateralFrictionDir2 * pt.m_appliedImpulseLateral2;
             pair.impulse += FromBt(swap ? -imp0 : imp0);
+            // Velocities from before the step: the speed of approach, not what the solver left.
             auto velocityAt = [&](const btCollisionObject* o) {
                 const btRigidBody* rb = btRigidBody::upcast(o);
-                if (!rb) return btVector3(0, 0, 0);
-                return rb->getVelocityInLocalPoint(point - rb->getCenterOfMassPosition());
+                auto* tag = static_cast<const ObjectTag*>(o->getUserPointer());
+                if (!rb || !tag || tag->kind != ObjectTag::Body || !tag->body) return btVector3(0, 0, 0);
+                return tag->body->preVelocity + tag->body->preAngular.cross(point - rb->getCenterOfMassPosition());
             };
             const btCollisionObject* oa = swap ? o1 : o0;
             const btCollisionObject* ob = swap ? o0 : o1;

@@ -100,6 +100,7 @@ struct BodyHandle {
     std::vector<float> wheelShares;
     bool sharesDirty = true;
     uint32_t comVersion = 0;
+    btVector3 preVelocity{0, 0, 0}, preAngular{0, 0, 0};  // at the start of the step
 
     btTransform ObjectToCom() const { return btTransform(btQuaternion::getIdentity(), ToBt(com)); }
 };
@@ -230,7 +231,7 @@ private:
     std::vector<std::unique_ptr<JointHandle>> m_Joints;
     std::map<std::pair<uint32_t, uint32_t>, ContactPair> m_Pairs;
     std::vector<std::pair<Ref<GameObject>, float>> m_BrokenJoints;
-    std::vector<const Object*> m_Reported;
+    std::vector<std::shared_ptr<ObjectLife>> m_Reported;
     uint32_t m_NextSerial = 1;
     float m_LastDt = 0.02f;
     Vector3 m_Gravity{0, -9.81f, 0};
