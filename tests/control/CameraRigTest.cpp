@@ -7,7 +7,11 @@
 #include "control/UserInput.h"
 #include "engine/core/Asset.h"
 #include "engine/core/Prefs.h"
+#include "engine/audio/AudioSource.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/Physics.h"
 #include "engine/physics/Rigidbody.h"
+#include "engine/render/Camera.h"
 #include "game/PlayerController.h"
 #include "vehicle/CarController.h"
 #include "RigFixture.h"
@@ -166,6 +170,72 @@ TEST_F(CameraRigTest, FrameWithoutTimeDoesNotMoveTheRig) {
     Frame({}, 0.0f);
     EXPECT_EQ(cam->transform().position(), before);
     EXPECT_TRUE(cam->transform().position().IsFinite());
+}
+
+TEST_F(CameraRigTest, WindRisesWithSpeedAndShakeGrowsThenSettles) {
+    Spawn();
+    AudioSource* wind = cam->SpeedWindSource.Get();
+    ASSERT_NE(wind, nullptr);
+    Drive(10, 0.5f);
+    EXPECT_FLOAT_EQ(wind->volume, 0) << "below the start speed the wind is silent";
+    EXPECT_EQ(cam->CameraShakeTransform->localPosition(), Vector3::Zero());
+
+    Drive(60, 2.0f);
+    EXPECT_TRUE(wind->isPlaying());
+    EXPECT_NEAR(wind->volume, 0.5f, 1e-3f);  // half way from 20 to 100 m/s
+    EXPECT_NEAR(wind->pitch, 0.6f + 0.9f * 0.5f, 1e-3f);
+    const Vector2 radius = cam->ActivePreset()->ShakeCameraRadius;
+    const Vector3 shake = cam->CameraShakeTransform->localPosition();
+    EXPECT_GT(shake.SqrMagnitude(), 0) << "at full shake speed the camera jitters";
+    EXPECT_LE(std::fabs(shake.x), radius.x + 1e-5f);
+    EXPECT_LE(std::fabs(shake.y), radius.y + 1e-5f);
+    EXPECT_FLOAT_EQ(shake.z, 0);
+
+    Drive(5, 1.0f);
+    EXPECT_EQ(cam->CameraShakeTransform->localPosition(), Vector3::Zero()) << "slow again: back to the centre";
+    EXPECT_TRUE(wind->isPlaying()) << "the wind is never stopped, only silenced";
+    EXPECT_FLOAT_EQ(wind->volume, 0);
+}
+
+TEST_F(CameraRigTest, AccelerationDropsTheCameraBackAndBoostWidensTheView) {
+    Spawn();
+    ASSERT_TRUE(cam->ActivePreset()->EnableGForceOffset);
+    const float restZ = cam->LocalCameraPos.z;
+    for (int i = 0; i < 50; ++i) Drive(static_cast<float>(i), 0.02f);  // +1 m/s every step
+    EXPECT_GT(cam->CarSpeedDelta, 0);
+    EXPECT_LT(cam->CameraViewTransform->localPosition().z, restZ) << "gaining speed pushes the camera back";
+    EXPECT_NEAR(cam->CameraViewTransform->localPosition().z,
+                restZ - cam->CarSpeedDelta * cam->ActivePreset()->AccelerationGForceMultiplier, 1e-4f);
+
+    Camera* view = cam->MainCamera.Get();
+    ASSERT_NE(view, nullptr);
+    car->InBoost = true;
+    car->CurrentAcceleration = 1;
+    car->SetEnabled(false);  // keep the test's boost state
+    Frames(120);
+    EXPECT_NEAR(view->fieldOfView, cam->ActivePreset()->BoostFOV, 0.05f);
+    car->InBoost = false;
+    Frames(120);
+    EXPECT_NEAR(view->fieldOfView, cam->ActivePreset()->StandardFOV, 0.05f);
+}
+
+TEST_F(CameraRigTest, WallBehindTheCarPullsTheCameraInFrontOfIt) {
+    auto physics = CreatePhysicsWorld();
+    engine->SetPhysics(physics.get());
+    GameObject* wall = GameObject::Create("Wall");
+    wall->transform().SetPosition({0, 2, -4});
+    wall->AddComponent<BoxCollider>()->SetSize({20, 6, 0.5f});
+    Spawn();
+    Frames(3);
+    const Vector3 cameraAt = cam->CameraViewTransform->position();
+    EXPECT_GT(cameraAt.z, -4 + 0.25f) << "the camera sits on the car's side of the wall";
+    EXPECT_NEAR(cam->RayHit.point.z, -3.75f, 1e-3f) << "the ray hit the wall's near face";
+    EXPECT_NEAR((cameraAt - cam->RayHit.point).Magnitude(), cam->DistanceToObstacle, 1e-3f);
+
+    DestroyImmediate(wall);
+    Frames(2);
+    EXPECT_EQ(cam->CameraViewTransform->localPosition(), cam->LocalCameraPos) << "no wall: the preset pose again";
+    engine->SetPhysics(nullptr);
 }
 
 }  // namespace
