@@ -170,3 +170,61 @@ TEST_F(PlayerCarInputTest, ShippingMobileControlsDriveTheCarWithAFinger) {
 }
 
 }  // namespace
+
+namespace {
+
+// A stand-in for the car's lights that records what the controls asked of it.
+class RecordingLights final : public Behaviour, public ICarLighting {
+    TG_COMPONENT(RecordingLights)
+public:
+    int mainSwitches = 0;
+    std::vector<TurnsStates> turns;
+    void SwitchMainLights() override { ++mainSwitches; }
+    void TurnsEnable(TurnsStates s) override { turns.push_back(s); }
+};
+
+TEST_F(PlayerCarInputTest, LightKeysAndButtonsReachTheCarsLightsAndAreUnwiredOnDestroy) {
+    Application::SetMobilePlatform(true);
+    GameObject* root = GameObject::Create("MobileUI");
+    root->AddComponent<RectTransform>();
+    MobileUI* ui = root->AddComponent<MobileUI>();
+    for (Ref<Button>* slot : {&ui->LightsButton, &ui->LeftTurnButton, &ui->RightTurnButton, &ui->AlarmButton,
+                              &ui->ResetCarButton, &ui->TrailerButton}) {
+        GameObject* b = GameObject::Create("Button", &root->transform());
+        b->AddComponent<RectTransform>();
+        *slot = b->AddComponent<Button>();
+    }
+    CarController* car = SpawnCar();
+    ASSERT_NE(car, nullptr);
+    RecordingLights* lights = car->gameObject().AddComponent<RecordingLights>();
+    UserInput* input = Bind(car);
+    ASSERT_EQ(input->CarLighting(), static_cast<ICarLighting*>(lights));
+
+    Tap("SwitchLights");
+    Tap("LeftTurn");
+    Tap("RightTurn");
+    Tap("AlarmTurn");
+    ui->LightsButton->Click();
+    ui->AlarmButton->Click();
+    EXPECT_EQ(lights->mainSwitches, 2);
+    const std::vector<TurnsStates> expected = {TurnsStates::Left, TurnsStates::Right, TurnsStates::Alarm, TurnsStates::Alarm};
+    EXPECT_EQ(lights->turns, expected);
+    int resets = 0;
+    car->ResetVehicleAction.Subscribe(this, [&] { ++resets; });
+    ui->ResetCarButton->Click();
+    EXPECT_EQ(resets, 1);
+
+    // Another listener on the same button stays when the input goes.
+    int others = 0;
+    ui->LightsButton->AddListener(&others, [&] { ++others; });
+    Destroy(&input->gameObject());
+    Frame();
+    ui->LightsButton->Click();
+    ui->ResetCarButton->Click();
+    EXPECT_EQ(lights->mainSwitches, 2) << "the destroyed input no longer switches the lights";
+    EXPECT_EQ(resets, 1);
+    EXPECT_EQ(others, 1);
+    car->ResetVehicleAction.Unsubscribe(this);
+}
+
+}  // namespace
