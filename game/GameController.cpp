@@ -30,6 +30,8 @@ namespace {
 constexpr int kSelectableCars = 8;
 
 ICarControl* s_PlayerControlOverride = nullptr;
+// The car the override was last put on, so it can be taken back when another car gets it.
+Ref<CarController> s_OverrideCar;
 
 template <class T>
 int IndexOf(const std::vector<Ref<T>>& list, const T* item) {
@@ -53,8 +55,24 @@ bool IsCarTemplate(const Ref<GameObject>& t) {
 
 bool GameController::IsMobilePlatform() { return Application::isMobilePlatform(); }
 
-void GameController::SetPlayerControlOverride(ICarControl* control) { s_PlayerControlOverride = control; }
+void GameController::SetPlayerControlOverride(ICarControl* control) {
+    if (CarController* car = s_OverrideCar.Get())
+        if (car->CarControl() == s_PlayerControlOverride && control != s_PlayerControlOverride) car->SetCarControl(nullptr);
+    s_OverrideCar.Reset();
+    s_PlayerControlOverride = control;
+}
+
 ICarControl* GameController::PlayerControlOverride() { return s_PlayerControlOverride; }
+
+void GameController::ApplyPlayerControlOverride(CarController* car) {
+    if (!s_PlayerControlOverride || !car) return;
+    // The car left behind (a switch to another car) must not go on driving by the script: it
+    // is released, as a car whose rig went is.
+    CarController* previous = s_OverrideCar.Get();
+    if (previous && previous != car && previous->CarControl() == s_PlayerControlOverride) previous->SetCarControl(nullptr);
+    if (car->CarControl() != s_PlayerControlOverride) car->SetCarControl(s_PlayerControlOverride);
+    s_OverrideCar = Ref<CarController>(car);
+}
 
 void GameController::Start() {
     // 1. The label shows only while the time scale differs from 1.
@@ -172,7 +190,7 @@ InitializePlayer* GameController::UpdateSelectedCar(InitializePlayer* player, Ca
     if (car) {
         // The run's control source (a script, or all-zero in the headless runner) replaces the
         // rig's input on the player's car.
-        if (s_PlayerControlOverride) car->SetCarControl(s_PlayerControlOverride);
+        ApplyPlayerControlOverride(car);
         AudioListener* listener = car->GetComponent<AudioListener>();
         if (!listener) listener = car->gameObject().AddComponent<AudioListener>();
         listener->SetEnabled(true);

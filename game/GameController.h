@@ -43,6 +43,9 @@ public:
     // default, leaves the rig's input in charge. Not owned; it must outlive the scenes it drives.
     static void SetPlayerControlOverride(ICarControl* control);
     static ICarControl* PlayerControlOverride();
+    // Puts the override on `car` and takes it back from the car that had it before (that car is
+    // left without a control source). Does nothing without an override.
+    static void ApplyPlayerControlOverride(CarController* car);
 
     // Rebuilds the player's car from its template where it stands, 2 m higher, at rest.
     void TryResetCar();

@@ -128,13 +128,15 @@ void RunSession::Start() { StartCoroutine(EveryPhysicsStep([this] { AfterPhysics
 void RunSession::FixedUpdate() {
     CarController* car = PlayerCar();
     if (!car) {
-        if (!m_LoggedNoCar) Debug::LogError("RunSession: the scene has no player car to drive or record");
+        // A menu has no car, and that is fine; a script or a telemetry file wanted one.
+        if (!m_LoggedNoCar && (m_Script || m_Telemetry.isOpen()))
+            Debug::LogError("RunSession: the scene has no player car for the control script or the telemetry");
         m_LoggedNoCar = true;
         if (m_Script) m_Script->TakeCommands();  // commands due without a car are dropped
         return;
     }
-    // Rebinding a rig (a car switch, a rebuild) hands the car to the rig's input: take it back.
-    if (m_Control && car->CarControl() != m_Control) car->SetCarControl(m_Control);
+    // Should anything else have taken the car since its binding, take it back.
+    if (m_Control && car->CarControl() != m_Control) GameController::ApplyPlayerControlOverride(car);
     if (!m_Script) return;
     for (ControlCommand c : m_Script->TakeCommands()) {
         switch (c) {
@@ -162,8 +164,8 @@ void RunSession::AfterPhysicsStep() {
 void RunSession::OnDestroy() {
     s_LastReport = ReportJson();
     m_Telemetry.Close();
-    if (GameController::PlayerControlOverride() == m_Control) GameController::SetPlayerControlOverride(nullptr);
     // No car keeps reading a control source that is going away.
+    if (GameController::PlayerControlOverride() == m_Control) GameController::SetPlayerControlOverride(nullptr);
     if (CarController* car = PlayerCar())
         if (m_Control && car->CarControl() == m_Control) car->SetCarControl(nullptr);
 }
