@@ -50,7 +50,7 @@ def oval_points(step=6.0):
     return pts
 
 
-def speed_limits(pts, top=38.0, grip=7.5, brake=5.0):
+def speed_limits(pts, top=32.0, grip=5.0, brake=4.0):
     """Corner speed from lateral grip, and a braking ramp before every corner so a driver that
     keeps to the limit where it is arrives slow enough (looped: two backward passes)."""
     v = [min(top, math.sqrt(grip * r)) if r else top for (_, _, r) in pts]
