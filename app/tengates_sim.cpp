@@ -22,22 +22,26 @@ int main(int argc, char** argv) {
             std::fprintf(stdout, "%s%s\n", level == LogLevel::Error ? "[error] " : "", text.c_str());
         });
 
-    app::AppContext run(options);
-    HeadlessBackends backends(*run.engine);
-    std::string error;
-    if (!run.LoadStartScene(error)) {
-        std::fprintf(stderr, "tengates-sim: %s\n", error.c_str());
-        return app::kExitBadInput;
+    std::string line;
+    {
+        app::AppContext run(options);
+        HeadlessBackends backends(*run.engine);
+        std::string error;
+        if (!run.LoadStartScene(error)) {
+            std::fprintf(stderr, "tengates-sim: %s\n", error.c_str());
+            return app::kExitBadInput;
+        }
+        if (!run.RunStartHooks(error)) {
+            std::fprintf(stderr, "tengates-sim: %s\n", error.c_str());
+            return app::kExitBadInput;
+        }
+        auto wallStart = std::chrono::steady_clock::now();
+        run.engine->Simulate(options.seconds, options.frameDt);
+        double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+        run.RunEndHooks();
+        line = run.SummaryLine(wall);
+        // The scene unloads here; its destroy calls may still log, and the summary stays last.
     }
-    if (!run.RunStartHooks(error)) {
-        std::fprintf(stderr, "tengates-sim: %s\n", error.c_str());
-        return app::kExitBadInput;
-    }
-    auto wallStart = std::chrono::steady_clock::now();
-    run.engine->Simulate(options.seconds, options.frameDt);
-    double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
-    run.RunEndHooks();
-    std::string line = run.SummaryLine(wall);
     std::fflush(stdout);
     std::fprintf(stdout, "%s\n", line.c_str());
     std::fflush(stdout);

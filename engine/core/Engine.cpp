@@ -6,6 +6,7 @@
 
 #include "engine/core/Asset.h"
 #include "engine/core/Log.h"
+#include "engine/core/RunReport.h"
 #include "engine/core/Runtime.h"
 #include "engine/core/Time.h"
 #include "engine/math/Curve.h"
@@ -31,6 +32,8 @@ Engine::~Engine() {
     // Every remaining object gets its destroy call while the backends are still installed.
     Runtime::Get().UnloadAll();
     Resources::UnloadAll();
+    // Sections belong to the objects of this run; none may be called once they are gone.
+    RunReport::Clear();
     if (s_Current == this) s_Current = nullptr;
 }
 

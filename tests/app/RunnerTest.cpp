@@ -84,6 +84,16 @@ TEST(Runner, SameSeedSameOutput) {
     EXPECT_EQ(logOf(a.out), logOf(b.out)) << "the log lines match too";
 }
 
+TEST(Runner, SummaryStaysLastWhenTheSceneUnloadsWithLogLines) {
+    // The sample's timed destruction is still pending after 2 s: its destroy call logs while
+    // the scene unloads, which must come before the summary line.
+    SimResult r = Sim("--scene samples/core --seconds 2");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    ASSERT_TRUE(r.summary.is_object()) << r.out;
+    EXPECT_NE(r.out.find("[Ephemeral] destroyed"), std::string::npos);
+    EXPECT_EQ(r.summary["core_demo"]["destroyed"], false);
+}
+
 struct BadRun {
     const char* name;
     std::string args;
