@@ -107,7 +107,7 @@ def mesh_object(name, layer, position, generator, color, collider=None, ground=N
 
 
 def build_track(name, track, looped, width, height_fn, zones_fn, top, grip, brake, config, ground_size,
-                ground_centre, extras=(), road_collider="mesh"):
+                ground_centre, extras=(), road_collider="mesh", extra_paths=()):
     pts = track.samples
     if looped:
         # The last sample repeats the start; the path closes on its own.
@@ -125,6 +125,19 @@ def build_track(name, track, looped, width, height_fn, zones_fn, top, grip, brak
     path = {"name": "Path", "children": children,
             "components": [{"type": "AIPath", "LoopedPath": looped, "MaxSpeedLimit": 150,
                             "AIConfigAsset": config, "Waypoints": waypoints}]}
+    extras = list(extras)
+    for (pname, pconfig, ptop, pgrip, pbrake, plag) in extra_paths:
+        # Another line over the same waypoints with its own limits and tuning.
+        plimits = speed_limits(pts, length, looped, ptop, pgrip, pbrake, lag=plag)
+        pchildren, pwaypoints = [], []
+        for i, ((x, y, z), lim) in enumerate(zip(world, plimits)):
+            wp = "WP_%03d" % i
+            pchildren.append({"name": wp, "position": [r2(x), r2(y + 0.3), r2(z)]})
+            pwaypoints.append({"Point": "%s/%s:Transform" % (pname, wp), "OvertakeZoneLeft": 0,
+                               "OvertakeZoneRight": 0, "SpeedLimit": r2(lim)})
+        extras.append({"name": pname, "children": pchildren,
+                       "components": [{"type": "AIPath", "LoopedPath": looped, "MaxSpeedLimit": 150,
+                                       "AIConfigAsset": pconfig, "Waypoints": pwaypoints}]})
     road = mesh_object("Road", LAYER_ROAD, [0, 0, 0],
                        {"kind": "road", "points": [[r2(x), r2(y), r2(z)] for (x, y, z) in world],
                         "width": width, "kerbWidth": 0.6, "closed": looped,
@@ -160,8 +173,11 @@ def circuit():
     boost = {"name": "BoostZone", "layer": LAYER_TRIGGER, "position": [0, 1.5, 60],
              "components": [{"type": "BoxCollider", "size": [14, 3, 30], "isTrigger": True},
                             {"type": "AITrigger", "BoostProbability": 1.0}]}
+    # The drifters' line: the same waypoints with limits that bring them into the hairpins fast
+    # enough to throw the car sideways.
+    drift = ("DriftPath", "asset:ai/drift", 30, 9.0, 4.0, 1.0)
     return build_track("Circuit", t, True, 12, height, zones, 55, 4.0, 4.0, "asset:ai/race",
-                       (420, 1000), (40, 320), [boost])
+                       (420, 1000), (40, 320), [boost], extra_paths=[drift])
 
 
 def course():
@@ -244,7 +260,7 @@ def main():
                  "rotation": [0, 0, 0]})
     write("content/scenes/samples/circuit_race.json", {"objects": objs})
 
-    drift = {"type": "DriftAIControl", "AIPath": "Circuit/Path:AIPath", "AIConfigAsset": "asset:ai/drift"}
+    drift = {"type": "DriftAIControl", "AIPath": "Circuit/DriftPath:AIPath"}
     objs = common_objects([-60, 40, -60], [25, 45, 0])
     objs.append({"template": "tracks/circuit", "name": "Circuit"})
     for k in range(4):

@@ -9,6 +9,7 @@
 #include "ai/DriftAIControl.h"
 #include "ai/PursuitAIControl.h"
 #include "ai/RaceAIControl.h"
+#include "engine/math/Mathf.h"
 #include "engine/physics/Rigidbody.h"
 #include "vehicle/CarController.h"
 #include "DriverScene.h"
@@ -49,9 +50,22 @@ TEST(CircuitRace, EightDriversFinishThreeLapsCleanlyWithinFiveMinutes) {
     std::printf("all done after %.0f s of game time\n", t);
 }
 
-// The hairpins of the circuit, as distances from the start line along its path (m).
-struct Range { float from, to; };
-constexpr Range kHairpins[] = {{650, 713}, {1372, 1490}};
+struct Range { float from, to; };  // m along a path
+
+// The stretches of a looped path that turn tighter than a 45 m radius: the hairpins.
+std::vector<Range> Hairpins(AIPath& path) {
+    std::vector<Range> out;
+    bool inside = false;
+    for (float s = 0; s < path.Length(); s += 1.0f) {
+        Vector3 a = path.GetRoutePoint(s - 5).Direction, b = path.GetRoutePoint(s + 5).Direction;
+        a.y = b.y = 0;
+        const bool tight = Vector3::Angle(a, b) * Mathf::Deg2Rad > 10.0f / 45.0f;
+        if (tight && !inside) out.push_back({s, s});
+        if (tight) out.back().to = s;
+        inside = tight;
+    }
+    return out;
+}
 
 TEST(CircuitDrift, DriversSlideThroughTheHairpinsAndCompleteTwoLaps) {
     DriverScene world;
@@ -59,6 +73,8 @@ TEST(CircuitDrift, DriversSlideThroughTheHairpinsAndCompleteTwoLaps) {
     world.Step();
     auto drivers = DriverScene::Drivers<DriftAIControl>();
     ASSERT_EQ(drivers.size(), 4u);
+    const std::vector<Range> hairpins = Hairpins(*drivers[0]->AIPath);
+    ASSERT_EQ(hairpins.size(), 2u);
     std::vector<double> angleSum(drivers.size(), 0);
     std::vector<int> samples(drivers.size(), 0);
     for (int step = 0; step < static_cast<int>(240.0f / DriverScene::kStep); ++step) {
@@ -68,7 +84,7 @@ TEST(CircuitDrift, DriversSlideThroughTheHairpinsAndCompleteTwoLaps) {
             DriftAIControl* d = drivers[i];
             if (d->Stats().Laps < 2) done = false;
             const float at = std::fmod(d->ProgressDistance, d->AIPath->Length());
-            for (const Range& r : kHairpins) {
+            for (const Range& r : hairpins) {
                 if (at >= r.from && at <= r.to && d->Car->CurrentSpeed() > 3.0f) {
                     angleSum[i] += std::fabs(d->Car->VelocityAngle());
                     ++samples[i];
