@@ -123,6 +123,12 @@ for x, deg in ((-20, 10), (0, 20), (20, 30)):
     objs.append(ramp)
     objs.append(block("Plateau_%d" % deg, (x, h / 2, zs + 6), (ramp_w, h, 12), [0.26, 0.26, 0.28, 1], "asphalt"))
     objs.append(start("Start_%d" % deg, (x, 0.5, -20)))
+    # Halfway up the ramp, nose uphill, 0.5 m above its surface: where a car is parked to see
+    # whether its handbrake holds it on that slope.
+    mid = ramp_len / 2
+    objs.append({"name": "ParkSpot_%d" % deg,
+                 "position": r3((x, mid * math.sin(t) + 0.5 * math.cos(t), mid * math.cos(t) - 0.5 * math.sin(t))),
+                 "rotation": [-deg, 0, 0]})
 objs.append(car((-20, 0.5, -20)))
 write("slope", objs)
 
