@@ -18,15 +18,23 @@ namespace tg {
 TG_REGISTER_COMPONENT(UserInput);
 
 namespace {
-std::vector<UserInput*>& LiveInputs() {
-    static std::vector<UserInput*> inputs;
+// References, so an input whose scene went without its destroy call never reads as live.
+std::vector<Ref<UserInput>>& LiveInputs() {
+    static std::vector<Ref<UserInput>> inputs;
     return inputs;
 }
 
 bool Held(const Ref<CustomButton>& b) { return b && b->Pressed(); }
 }  // namespace
 
-const std::vector<UserInput*>& UserInput::Inputs() { return LiveInputs(); }
+std::vector<UserInput*> UserInput::Inputs() {
+    auto& all = LiveInputs();
+    std::erase_if(all, [](const Ref<UserInput>& r) { return !r; });
+    std::vector<UserInput*> out;
+    out.reserve(all.size());
+    for (const Ref<UserInput>& r : all) out.push_back(r.Get());
+    return out;
+}
 
 // ---- binding ---------------------------------------------------------------------------------
 
@@ -58,7 +66,7 @@ bool UserInput::IsPointerOverUIObject(Vector2 position) { return UISystem::IsPoi
 
 // ---- lifecycle -------------------------------------------------------------------------------
 
-void UserInput::Awake() { LiveInputs().push_back(this); }
+void UserInput::Awake() { LiveInputs().emplace_back(this); }
 
 // Replaces the base's binding to TargetVehicle: the rig binds the input before its first frame,
 // and the on-screen buttons are wired for the car bound by then.
@@ -80,8 +88,7 @@ void UserInput::Start() {
 }
 
 void UserInput::OnDestroy() {
-    auto& all = LiveInputs();
-    all.erase(std::remove(all.begin(), all.end(), this), all.end());
+    std::erase_if(LiveInputs(), [this](const Ref<UserInput>& r) { return !r || r.RawUnchecked() == this; });
     OnDestroyAction.Invoke();
     MobileUI* ui = MobileUI::Instance();
     if (!ui) return;

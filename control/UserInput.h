@@ -40,8 +40,8 @@ public:
     Action<> OnChangeViewAction;  // "ChangeView" pressed
     Action<> OnDestroyAction;
 
-    // Every live UserInput (added on creation, removed on destruction).
-    static const std::vector<UserInput*>& Inputs();
+    // Every live UserInput, in creation order (added on creation, removed on destruction).
+    static std::vector<UserInput*> Inputs();
 
     // ---- operations -------------------------------------------------------------------------
     bool Initialize(VehicleController* vehicle) override;

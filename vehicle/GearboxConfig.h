@@ -13,8 +13,8 @@ struct GearboxConfig {
     float ChangeDownGearTime = 0.2f;             // s without drive after a downshift
     bool AutomaticGearBox = true;                // the box shifts by itself
     float MaxForwardSlipToBlockChangeGear = 0.5f; // a driven wheel slipping more blocks upshifts
-    std::vector<float> GearsRatio{3.45f, 1.95f, 1.30f, 1.0f, 0.81f};  // forward gears, first first
-    float MainRatio = 4.1f;                      // final drive, applied to every gear
+    std::vector<float> GearsRatio{3.6f, 2.15f, 1.45f, 1.08f, 0.86f};  // forward gears, first first
+    float MainRatio = 4.3f;                      // final drive, applied to every gear
     float ReversGearRatio = 3.3f;                // reverse, entered positive
 
     void Reflect(Reflector& r) {

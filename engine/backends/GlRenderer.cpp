@@ -321,6 +321,7 @@ struct GlRenderer::Impl {
         GLint model, viewProj, lightVP, texScale, camPos, curve, color, emission, tex, hasTex, mode, smooth, sunDir, sunColor,
             skyAmb, groundAmb, shadow, hasShadow, shadowTexel, fogColor, fog, lightCount, lightPos, lightColor, lightDir, receive;
     } u{};
+    GLint shadowModel = -1;
     int frame = 0;
 
     GLint L(GLuint p, const char* n) { return glGetUniformLocation(p, n); }
@@ -339,6 +340,7 @@ struct GlRenderer::Impl {
         u.hasShadow = L(std, "uHasShadow"); u.shadowTexel = L(std, "uShadowTexel"); u.fogColor = L(std, "uFogColor");
         u.fog = L(std, "uFog"); u.lightCount = L(std, "uLightCount"); u.lightPos = L(std, "uLightPos");
         u.lightColor = L(std, "uLightColor"); u.lightDir = L(std, "uLightDir"); u.receive = L(std, "uReceiveShadow");
+        shadowModel = L(shadow, "uModel");
         glGenVertexArrays(1, &emptyVao);
         glGenVertexArrays(1, &fxVao);
         glGenBuffers(1, &fxVbo);
@@ -520,10 +522,10 @@ struct GlRenderer::Impl {
         std::vector<Item> items;
         items.reserve(list.size());
         for (Renderer* r : list) {
-            auto* mr = dynamic_cast<MeshRenderer*>(r);
-            if (!mr) continue;
+            if (std::strcmp(r->TypeName(), MeshRenderer::kTypeName) != 0) continue;
+            auto* mr = static_cast<MeshRenderer*>(r);
             if (shadowPass && !r->castShadows) continue;
-            auto* mf = r->GetComponent<MeshFilter>();
+            auto* mf = mr->meshFilter();
             if (!mf) continue;
             GpuMesh* g = Upload(mf->sharedMesh());
             if (!g) continue;
@@ -531,9 +533,14 @@ struct GlRenderer::Impl {
             items.push_back({r, g, mf, d});
         }
         if (transparentPass) std::sort(items.begin(), items.end(), [](const Item& a, const Item& b) { return a.dist > b.dist; });
+        // Material values are only sent when they change between draws (shared materials are
+        // the common case), which saves most of the per-draw uniform traffic.
+        const Material* lastMat = nullptr;
+        const Renderer* lastBlockOwner = nullptr;
+        bool lastHadBlock = false;
         for (auto& it : items) {
             const Matrix4x4& model = it.r->transform().localToWorldMatrix();
-            if (shadowPass) SetMat(glGetUniformLocation(shadow, "uModel"), model);
+            if (shadowPass) SetMat(shadowModel, model);
             else SetMat(u.model, model);
             glBindVertexArray(it.g->vao);
             for (size_t s = 0; s < it.g->ranges.size(); ++s) {
@@ -545,6 +552,17 @@ struct GlRenderer::Impl {
                     if (transparent) continue;
                 } else {
                     if (transparent != transparentPass) continue;
+                    bool hasBlock = it.r->propertyBlock.hasColor || it.r->propertyBlock.hasEmission;
+                    bool same = mat && mat.get() == lastMat && !hasBlock && !lastHadBlock && lastBlockOwner != nullptr;
+                    lastMat = mat.get();
+                    lastHadBlock = hasBlock;
+                    lastBlockOwner = it.r;
+                    st.triangles += static_cast<int>(count / 3);
+                    if (same) {
+                        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(count), GL_UNSIGNED_INT, reinterpret_cast<void*>(static_cast<uintptr_t>(first) * 4));
+                        ++st.drawCalls;
+                        continue;
+                    }
                     Color c = mat ? mat->color : Color(0.8f, 0.8f, 0.8f);
                     Color e = mat ? mat->emission : Color::Black();
                     if (it.r->propertyBlock.hasColor) c = it.r->propertyBlock.color;
@@ -565,7 +583,6 @@ struct GlRenderer::Impl {
                     glBindTexture(GL_TEXTURE_2D, tex ? tex : whiteTex);
                     glUniform1i(u.hasTex, tex ? 1 : 0);
                     if (mode == 3) glBlendFunc(GL_SRC_ALPHA, GL_ONE); else glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-                    st.triangles += static_cast<int>(count / 3);
                 }
                 glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(count), GL_UNSIGNED_INT, reinterpret_cast<void*>(static_cast<uintptr_t>(first) * 4));
                 ++st.drawCalls;

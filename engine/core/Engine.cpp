@@ -17,6 +17,26 @@ namespace {
 Engine* s_Current = nullptr;
 }
 
+IPhysicsBackend::~IPhysicsBackend() {
+    if (s_Current && s_Current->physics() == this) s_Current->SetPhysics(nullptr);
+}
+IInputBackend::~IInputBackend() {
+    if (s_Current) s_Current->Internal_Unhook(this);
+}
+IPresentationBackend::~IPresentationBackend() {
+    if (s_Current) s_Current->Internal_Unhook(this);
+}
+IAudioBackend::~IAudioBackend() {
+    if (s_Current) s_Current->Internal_Unhook(this);
+}
+
+void Engine::Internal_Unhook(const void* backend) {
+    if (m_Physics == backend) m_Physics = nullptr;
+    if (m_Input == backend) m_Input = nullptr;
+    if (m_Presentation == backend) m_Presentation = nullptr;
+    if (m_Audio == backend) m_Audio = nullptr;
+}
+
 Engine::Engine(Options o) : m_Options(std::move(o)) {
     if (s_Current) Debug::LogError("A second Engine replaces the running one");
     s_Current = this;

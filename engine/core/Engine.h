@@ -12,7 +12,9 @@ namespace tg {
 // Backend seams. Each has a headless twin; the engine works with none installed.
 class IPhysicsBackend {
 public:
-    virtual ~IPhysicsBackend() = default;
+    // A backend going away unhooks itself from the engine, so the engine's last destroy calls
+    // never reach a freed backend.
+    virtual ~IPhysicsBackend();
     // One world step of `dt` seconds (wheels sub-step inside it), then contact, trigger and
     // joint-break calls to components.
     virtual void Step(float dt) = 0;
@@ -22,20 +24,20 @@ public:
 
 class IInputBackend {
 public:
-    virtual ~IInputBackend() = default;
+    virtual ~IInputBackend();
     virtual void Poll() = 0;  // reads devices at the start of the frame
 };
 
 class IPresentationBackend {
 public:
-    virtual ~IPresentationBackend() = default;
+    virtual ~IPresentationBackend();
     // For each camera: pre-cull and pre-render notices, culling (sets renderer visibility), drawing.
     virtual void Present() = 0;
 };
 
 class IAudioBackend {
 public:
-    virtual ~IAudioBackend() = default;
+    virtual ~IAudioBackend();
     virtual void Update() = 0;  // after the frame's updates: listener and source parameters
 };
 
@@ -73,6 +75,9 @@ public:
     bool quitRequested() const { return m_QuitRequested; }
 
     uint64_t fixedStepCount() const { return m_FixedSteps; }
+
+    // Engine bookkeeping: a backend being destroyed leaves the engine.
+    void Internal_Unhook(const void* backend);
 
 private:
     Options m_Options;

@@ -167,6 +167,7 @@ void PhysicsWorld::SetGravity(Vector3 g) {
 // ---- sync --------------------------------------------------------------------------------------
 
 void PhysicsWorld::Sync() {
+    m_SyncedRegistryVersion = PhysicsRegistry::Get().version;
     if (m_LayerVersion != LayerTable::Get().version) {
         m_LayerVersion = LayerTable::Get().version;
         RefreshFilters();
@@ -177,6 +178,13 @@ void PhysicsWorld::Sync() {
         if (b->shapeDirty) RebuildCompound(*b);
     SyncWheels();
     SyncJoints();
+}
+
+// Queries between steps see components added or removed since the last step; poses are those of
+// the last step (a full sync per ray would cost more than the ray).
+void PhysicsWorld::SyncForQuery() {
+    if (m_Stepping || m_SyncedRegistryVersion == PhysicsRegistry::Get().version) return;
+    Sync();
 }
 
 BodyHandle* PhysicsWorld::EnsureBody(Rigidbody& rb) {
@@ -1163,7 +1171,7 @@ bool PhysicsWorld::Raycast(Vector3 origin, Vector3 dir, float maxDistance, int l
                            RaycastHit& hit, const btCollisionObject* ignore) {
     hit = RaycastHit{};
     if (!PrepareRay(origin, dir, maxDistance)) return false;
-    if (!m_Stepping && PhysicsRegistry::Get().version != 0) Sync();
+    SyncForQuery();
     ClosestRay cb;
     // GJK casts stay within a millimetre on large boxes, where the default sub-simplex cast
     // wanders by a centimetre (a wheel on a box would feel that as noise in its spring).
@@ -1183,7 +1191,7 @@ bool PhysicsWorld::Raycast(Vector3 origin, Vector3 dir, float maxDistance, int l
 
 std::vector<RaycastHit> PhysicsWorld::RaycastAll(Vector3 origin, Vector3 dir, float maxDistance, int layerMask) {
     if (!PrepareRay(origin, dir, maxDistance)) return {};
-    if (!m_Stepping) Sync();
+    SyncForQuery();
     AllRay cb;
     cb.m_flags |= btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
     cb.filter = {this, EffectiveMask(layerMask), false, nullptr};
@@ -1201,7 +1209,7 @@ bool PhysicsWorld::SphereCast(Vector3 origin, float radius, Vector3 dir, float m
                               RaycastHit& hit) {
     hit = RaycastHit{};
     if (!PrepareRay(origin, dir, maxDistance) || !(radius > 0) || !std::isfinite(radius)) return false;
-    if (!m_Stepping) Sync();
+    SyncForQuery();
     btSphereShape sphere(radius);
     ClosestSweep cb;
     cb.filter = {this, EffectiveMask(layerMask), false, nullptr};
@@ -1220,7 +1228,7 @@ bool PhysicsWorld::SphereCast(Vector3 origin, float radius, Vector3 dir, float m
 std::vector<Collider*> PhysicsWorld::OverlapSphere(Vector3 center, float radius, int layerMask) {
     std::vector<Collider*> out;
     if (!center.IsFinite() || !(radius > 0) || !std::isfinite(radius)) return out;
-    if (!m_Stepping) Sync();
+    SyncForQuery();
     btSphereShape sphere(radius);
     btCollisionObject probe;
     probe.setCollisionShape(&sphere);

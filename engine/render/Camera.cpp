@@ -97,15 +97,22 @@ Vector3 Camera::ScreenToWorldPoint(Vector3 screen) const {
     return r.GetPoint(along > 1e-6f ? screen.z / along : screen.z);
 }
 
-bool Camera::CanSee(const Bounds& b) const {
+void Camera::GetFrustumPlanes(Vector4 out[6]) const {
     Matrix4x4 pv = projectionMatrix() * worldToCameraMatrix();
     // Planes from the rows of the combined matrix (column-major m[col][row]).
     auto row = [&](int i) { return Vector4{pv.m[0][i], pv.m[1][i], pv.m[2][i], pv.m[3][i]}; };
     Vector4 r0 = row(0), r1 = row(1), r2 = row(2), r3 = row(3);
-    Vector4 planes[6] = {
-        {r3.x + r0.x, r3.y + r0.y, r3.z + r0.z, r3.w + r0.w}, {r3.x - r0.x, r3.y - r0.y, r3.z - r0.z, r3.w - r0.w},
-        {r3.x + r1.x, r3.y + r1.y, r3.z + r1.z, r3.w + r1.w}, {r3.x - r1.x, r3.y - r1.y, r3.z - r1.z, r3.w - r1.w},
-        {r3.x + r2.x, r3.y + r2.y, r3.z + r2.z, r3.w + r2.w}, {r3.x - r2.x, r3.y - r2.y, r3.z - r2.z, r3.w - r2.w}};
+    out[0] = {r3.x + r0.x, r3.y + r0.y, r3.z + r0.z, r3.w + r0.w};
+    out[1] = {r3.x - r0.x, r3.y - r0.y, r3.z - r0.z, r3.w - r0.w};
+    out[2] = {r3.x + r1.x, r3.y + r1.y, r3.z + r1.z, r3.w + r1.w};
+    out[3] = {r3.x - r1.x, r3.y - r1.y, r3.z - r1.z, r3.w - r1.w};
+    out[4] = {r3.x + r2.x, r3.y + r2.y, r3.z + r2.z, r3.w + r2.w};
+    out[5] = {r3.x - r2.x, r3.y - r2.y, r3.z - r2.z, r3.w - r2.w};
+}
+
+bool Camera::CanSee(const Bounds& b) const {
+    Vector4 planes[6];
+    GetFrustumPlanes(planes);
     for (const Vector4& p : planes) {
         float d = p.x * b.center.x + p.y * b.center.y + p.z * b.center.z + p.w;
         float r = std::fabs(p.x) * b.extents.x + std::fabs(p.y) * b.extents.y + std::fabs(p.z) * b.extents.z;

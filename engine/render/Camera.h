@@ -41,6 +41,8 @@ public:
     Ray ScreenPointToRay(Vector2 screen) const;
     // True when the world box is at least partly inside the view volume.
     bool CanSee(const Bounds& worldBounds) const;
+    // The six planes of the view volume (a·x + b·y + c·z + d ≥ 0 inside), for testing many boxes.
+    void GetFrustumPlanes(Vector4 out[6]) const;
 
     void OnEnable() override;
     void OnDisable() override;

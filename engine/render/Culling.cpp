@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <cstring>
 
 #include "engine/core/GameObject.h"
 #include "engine/render/Camera.h"
@@ -13,6 +15,17 @@
 #include "engine/render/TrailRenderer.h"
 
 namespace tg {
+
+namespace {
+bool InFrustum(const Vector4 (&planes)[6], const Bounds& b) {
+    for (const Vector4& p : planes) {
+        float d = p.x * b.center.x + p.y * b.center.y + p.z * b.center.z + p.w;
+        float r = std::fabs(p.x) * b.extents.x + std::fabs(p.y) * b.extents.y + std::fabs(p.z) * b.extents.z;
+        if (d + r < 0) return false;
+    }
+    return true;
+}
+} // namespace
 
 void FrameScene::Clear() {
     cameras.clear();
@@ -29,17 +42,25 @@ void Culling::Gather(FrameScene& out) {
     GameObject::Internal_AllComponents(all);
     for (Component* c : all) {
         if (!c->IsAlive()) continue;
-        // Only drawing components matter here; a cheap name test skips the rest before casting.
-        if (auto* r = dynamic_cast<Renderer*>(c)) {
+        // The drawing types are final, so their registered names identify them; comparing a
+        // short name is far cheaper than a cast through the whole component hierarchy.
+        const char* tn = c->TypeName();
+        if (std::strcmp(tn, MeshRenderer::kTypeName) == 0) {
+            auto* r = static_cast<MeshRenderer*>(c);
             r->Internal_SetVisible(false);
             if (r->enabled() && r->gameObject().activeInHierarchy()) out.renderers.push_back(r);
-        } else if (auto* b = dynamic_cast<Behaviour*>(c)) {
-            if (!b->isActiveAndEnabled()) continue;
-            if (auto* cam = dynamic_cast<Camera*>(b)) out.cameras.push_back(cam);
-            else if (auto* l = dynamic_cast<Light*>(b)) out.lights.push_back(l);
-            else if (auto* p = dynamic_cast<ParticleSystem*>(b)) out.particles.push_back(p);
-            else if (auto* t = dynamic_cast<TrailRenderer*>(b)) out.trails.push_back(t);
+            continue;
         }
+        bool cam = std::strcmp(tn, Camera::kTypeName) == 0, light = !cam && std::strcmp(tn, Light::kTypeName) == 0;
+        bool ps = !cam && !light && std::strcmp(tn, ParticleSystem::kTypeName) == 0;
+        bool trail = !cam && !light && !ps && std::strcmp(tn, TrailRenderer::kTypeName) == 0;
+        if (!cam && !light && !ps && !trail) continue;
+        auto* b = static_cast<Behaviour*>(c);
+        if (!b->isActiveAndEnabled()) continue;
+        if (cam) out.cameras.push_back(static_cast<Camera*>(c));
+        else if (light) out.lights.push_back(static_cast<Light*>(c));
+        else if (ps) out.particles.push_back(static_cast<ParticleSystem*>(c));
+        else out.trails.push_back(static_cast<TrailRenderer*>(c));
     }
     std::stable_sort(out.cameras.begin(), out.cameras.end(), [](Camera* a, Camera* b) { return a->depth < b->depth; });
 }
@@ -58,18 +79,21 @@ void Culling::RunCameras(FrameScene& scene, const std::function<void(Camera&, co
         }
         if (!cam->IsAlive() || !cam->isActiveAndEnabled()) continue;
         visible.clear();
+        Vector4 planes[6];
+        cam->GetFrustumPlanes(planes);
         Vector3 camPos = cam->transform().position();
         float farSq = cam->farClipPlane * cam->farClipPlane;
+        bool bent = Shader::GetGlobalFloat("_CurvatureX") != 0 || Shader::GetGlobalFloat("_CurvatureY") != 0;
         for (Renderer* r : scene.renderers) {
             if (!r->IsAlive()) continue;
             if (!(cam->cullingMask & (1 << (r->gameObject().layer() & 31)))) continue;
             Bounds b = r->bounds();
             // Follow the world bend so that what the shader moves into view is not culled.
-            b.center = Shader::BendWorldPoint(b.center, camPos);
+            if (bent) b.center = Shader::BendWorldPoint(b.center, camPos);
             Vector3 d = b.center - camPos;
             float reach = b.extents.Magnitude();
             if (d.SqrMagnitude() > (cam->farClipPlane + reach) * (cam->farClipPlane + reach) && d.SqrMagnitude() > farSq) continue;
-            if (!cam->CanSee(b)) continue;
+            if (!InFrustum(planes, b)) continue;
             r->Internal_SetVisible(true);
             visible.push_back(r);
         }

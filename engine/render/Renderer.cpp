@@ -166,8 +166,17 @@ void MeshFilter::Reflect(Reflector& r) {
     r.Field("generator", generator);
 }
 
+MeshFilter* MeshRenderer::meshFilter() const {
+    MeshFilter* mf = m_Filter.Get();
+    if (!mf || &mf->gameObject() != &gameObject()) {
+        mf = GetComponent<MeshFilter>();
+        m_Filter = Ref<MeshFilter>(mf);
+    }
+    return mf;
+}
+
 Bounds MeshRenderer::bounds() const {
-    auto* mf = GetComponent<MeshFilter>();
+    MeshFilter* mf = meshFilter();
     const Transform& t = transform();
     if (!mf) return Bounds(t.position(), Vector3::Zero());
     const auto& m = mf->sharedMesh();

@@ -117,7 +117,12 @@ private:
 class MeshRenderer final : public Renderer {
     TG_COMPONENT(MeshRenderer)
 public:
+    MeshRenderer() = default;
+    MeshRenderer(const MeshRenderer& o) : Renderer(o) {}  // the copy finds its own filter
     Bounds bounds() const override;  // the mesh filter's mesh bounds transformed to world
+    MeshFilter* meshFilter() const;  // the filter on the same object, or null
+private:
+    mutable Ref<MeshFilter> m_Filter;  // found once; a filter added later is found on the next miss
 };
 
 } // namespace tg

@@ -195,11 +195,15 @@ TEST_F(UserInputTest, DesktopDragFollowsTheLeftMouseButtonAlsoOverControls) {
 }
 
 TEST_F(UserInputTest, InputsListHoldsTheLiveComponents) {
-    const auto& all = UserInput::Inputs();
+    auto all = UserInput::Inputs();
     ASSERT_NE(std::find(all.begin(), all.end(), input), all.end());
+    int destroyed = 0;
+    input->OnDestroyAction.Subscribe(this, [&] { ++destroyed; });
     Destroy(&input->gameObject());
+    all = UserInput::Inputs();
+    EXPECT_EQ(std::find(all.begin(), all.end(), input), all.end()) << "gone from the moment it is destroyed";
     Frame();
-    EXPECT_EQ(std::find(all.begin(), all.end(), input), all.end());
+    EXPECT_EQ(destroyed, 1);
 }
 
 }  // namespace

@@ -159,6 +159,7 @@ public:
 
     // Brings the Bullet world up to date with the scene (new, changed and gone components).
     void Sync();
+    void SyncForQuery();
     // Creates the body record now when its object is in a scene (API calls before the first step).
     BodyHandle* EnsureBody(Rigidbody& rb);
 
@@ -236,6 +237,7 @@ private:
     float m_LastDt = 0.02f;
     Vector3 m_Gravity{0, -9.81f, 0};
     uint64_t m_LayerVersion = 0;
+    uint64_t m_SyncedRegistryVersion = ~0ull;
     bool m_Stepping = false;
 };
 
