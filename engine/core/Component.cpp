@@ -14,28 +14,10 @@ namespace tg {
 namespace {
 
 // Walks Reflect looking for one operation; fields are skipped.
-class OperationFinder final : public Reflector {
+class OperationFinder final : public ValueSkippingReflector {
 public:
-    explicit OperationFinder(const std::string& name) : m_Name(name) {}
+    explicit OperationFinder(const std::string& name) : ValueSkippingReflector(false), m_Name(name) {}
     std::function<void()> found;
-    void Field(const char*, bool&) override {}
-    void Field(const char*, int&) override {}
-    void Field(const char*, float&) override {}
-    void Field(const char*, std::string&) override {}
-    void Field(const char*, Vector2&) override {}
-    void Field(const char*, Vector3&) override {}
-    void Field(const char*, Quaternion&) override {}
-    void Field(const char*, Color&) override {}
-    void Field(const char*, AnimationCurve&) override {}
-    void Field(const char*, Bounds&) override {}
-    void RefField(const char*, RefAccess&) override {}
-    void EnumField(const char*, int&, const char* const*) override {}
-    bool BeginList(const char*, size_t&) override { return false; }
-    void BeginElement(size_t) override {}
-    void EndElement() override {}
-    void EndList() override {}
-    bool BeginRecord(const char*) override { return false; }
-    void EndRecord() override {}
     void Method(const char* name, std::function<void()> fn) override {
         if (!found && m_Name == name) found = std::move(fn);
     }

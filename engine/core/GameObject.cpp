@@ -204,30 +204,14 @@ void DestroyImmediate(Object* obj) {
 namespace {
 
 // Walks Reflect and points every reference that targets the original tree at its clone.
-class RemapReflector final : public Reflector {
+class RemapReflector final : public ValueSkippingReflector {
 public:
-    explicit RemapReflector(const std::unordered_map<const Object*, Object*>& map) : m_Map(map) {}
-    void Field(const char*, bool&) override {}
-    void Field(const char*, int&) override {}
-    void Field(const char*, float&) override {}
-    void Field(const char*, std::string&) override {}
-    void Field(const char*, Vector2&) override {}
-    void Field(const char*, Vector3&) override {}
-    void Field(const char*, Quaternion&) override {}
-    void Field(const char*, Color&) override {}
-    void Field(const char*, AnimationCurve&) override {}
-    void Field(const char*, Bounds&) override {}
-    void EnumField(const char*, int&, const char* const*) override {}
+    explicit RemapReflector(const std::unordered_map<const Object*, Object*>& map)
+        : ValueSkippingReflector(true), m_Map(map) {}
     void RefField(const char*, RefAccess& ref) override {
         auto it = m_Map.find(ref.GetRaw());
         if (it != m_Map.end()) ref.Set(it->second);
     }
-    bool BeginList(const char*, size_t&) override { return true; }
-    void BeginElement(size_t) override {}
-    void EndElement() override {}
-    void EndList() override {}
-    bool BeginRecord(const char*) override { return true; }
-    void EndRecord() override {}
 
 private:
     const std::unordered_map<const Object*, Object*>& m_Map;

@@ -113,4 +113,34 @@ public:
     }
 };
 
+// A visitor that passes over every value: a base for walks that only look at references or
+// operations. `walkNested` says whether lists and nested records are entered.
+class ValueSkippingReflector : public Reflector {
+public:
+    explicit ValueSkippingReflector(bool walkNested) : m_WalkNested(walkNested) {}
+
+    void Field(const char*, bool&) override {}
+    void Field(const char*, int&) override {}
+    void Field(const char*, float&) override {}
+    void Field(const char*, std::string&) override {}
+    void Field(const char*, Vector2&) override {}
+    void Field(const char*, Vector3&) override {}
+    void Field(const char*, Quaternion&) override {}
+    void Field(const char*, Color&) override {}
+    void Field(const char*, AnimationCurve&) override {}
+    void Field(const char*, Bounds&) override {}
+    void RefField(const char*, RefAccess&) override {}
+    void EnumField(const char*, int&, const char* const*) override {}
+    bool BeginList(const char*, size_t&) override { return m_WalkNested; }
+    void BeginElement(size_t) override {}
+    void EndElement() override {}
+    void EndList() override {}
+    bool BeginRecord(const char*) override { return m_WalkNested; }
+    void EndRecord() override {}
+    using Reflector::Field;
+
+private:
+    bool m_WalkNested;
+};
+
 } // namespace tg
