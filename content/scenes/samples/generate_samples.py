@@ -70,8 +70,9 @@ def write(name, objs):
                       lambda m: "[" + ", ".join(x.strip() for x in m.group(1).split(",")) + "]", text)
         f.write(text + "\n")
 
-# ---- flat_pad: 300 m wide, 2.4 km long, so the hatchback reaches its top speed and brakes again.
-L, W = 2400.0, 300.0
+# ---- flat_pad: 300 m wide, 6 km long, so every test car reaches its top speed (the last few km/h
+# come slowly) and brakes again.
+L, W = 6000.0, 300.0
 z0 = -L / 2 + 50
 objs = common((0, 4, z0 - 12), (12, 0, 0))
 # Tiles of 300 m: the physics engine's box contacts grow unreliable for one box kilometres long

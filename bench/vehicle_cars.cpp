@@ -1,0 +1,114 @@
+// What a driven car costs per physics step: the car's own logic (engine, gearbox, brakes,
+// steering and drift help), its four wheels (ground surface, slip, temperature) and the Bullet
+// world, for one car and for fifty. The course is an asphalt pad; every car circles on part
+// throttle, held near 45 km/h so the gearbox, the steering limit and the drift help all stay at
+// work, and the cars are spaced so they never meet.
+//
+//   taskset -c 2 bench_vehicle_cars --benchmark_counters_tabular=true   (from the repository root)
+//
+// "per_car_s" is the step time divided by the cars; "realtime_factor" is the 0.02 s step over the
+// time the step takes.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/Asset.h"
+#include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/core/Scene.h"
+#include "engine/core/Time.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/Physics.h"
+#include "game/ICarControl.h"
+#include "vehicle/CarController.h"
+#include "vehicle/GroundConfig.h"
+#include "vehicle/IGroundEntity.h"
+
+using namespace tg;
+
+#ifndef TG_SOURCE_DIR
+#define TG_SOURCE_DIR "."
+#endif
+
+namespace {
+
+const char* kCars[] = {"cars/hatchback", "cars/coupe", "cars/awd", "cars/pickup"};
+constexpr float kDt = 0.02f;
+constexpr float kCruise = 12.5f;  // m/s
+
+struct Course {
+    Engine engine;
+    std::unique_ptr<IPhysicsBackend> physics;
+    std::vector<CarController*> cars;
+    std::vector<std::unique_ptr<PlainCarControl>> controls;
+
+    static Engine::Options Opt() {
+        Engine::Options o;
+        o.contentRoot = std::string(TG_SOURCE_DIR) + "/content";
+        return o;
+    }
+
+    explicit Course(int count) : engine(Opt()) {
+        Debug::SetEcho(false);
+        Resources::SetContentRoot(std::string(TG_SOURCE_DIR) + "/content");
+        physics = CreatePhysicsWorld();
+        engine.SetPhysics(physics.get());
+        Time::SetFixedDeltaTime(kDt);
+        SceneManager::CreateEmptyScene("bench_cars");
+        // Tiles of 200 m, as the sample pads are laid.
+        GroundConfig* asphalt = Resources::Load<GroundConfig>("ground/asphalt");
+        for (int tx = 0; tx < 3; ++tx)
+            for (int tz = 0; tz < 3; ++tz) {
+                GameObject* g = GameObject::Create("Pad");
+                g->SetLayer(9);
+                g->transform().SetPosition({-200.0f + 200.0f * tx, -0.5f, -200.0f + 200.0f * tz});
+                g->AddComponent<BoxCollider>()->SetSize({200, 1, 200});
+                if (asphalt) g->AddComponent<ObjectGroundEntity>()->GroundConfig = Ref<GroundConfig>(asphalt);
+            }
+        // Ten columns of five, 55 m apart: a circle at this speed and lock stays inside 50 m.
+        for (int i = 0; i < count; ++i) {
+            GameObject* tpl = Resources::LoadTemplate(kCars[i % 4]);
+            if (!tpl) return;
+            const Vector3 at{-250.0f + 55.0f * static_cast<float>(i % 10), 0.5f, -120.0f + 55.0f * static_cast<float>(i / 10)};
+            GameObject* go = Instantiate(*tpl, at, Quaternion::Euler(0, 0, 0));
+            CarController* car = go ? go->GetComponent<CarController>() : nullptr;
+            if (!car) return;
+            controls.push_back(std::make_unique<PlainCarControl>());
+            controls.back()->horizontal = 0.6f;
+            car->SetCarControl(controls.back().get());
+            cars.push_back(car);
+        }
+        for (int i = 0; i < 400; ++i) Step();  // 8 s: settled and up to speed, circling
+    }
+    void Step() {
+        for (size_t i = 0; i < cars.size(); ++i) controls[i]->acceleration = cars[i]->CurrentSpeed() < kCruise ? 0.6f : 0.0f;
+        engine.Frame(kDt);
+    }
+    ~Course() { engine.SetPhysics(nullptr); }
+};
+
+void BM_CarsPhysicsStep(benchmark::State& state) {
+    const int count = static_cast<int>(state.range(0));
+    Course course(count);
+    if (static_cast<int>(course.cars.size()) != count) {
+        state.SkipWithError("a car template did not load (run from the repository root)");
+        return;
+    }
+    for (auto _ : state) course.Step();
+    state.counters["per_car_s"] = benchmark::Counter(static_cast<double>(count),
+                                                     benchmark::Counter::kIsIterationInvariantRate |
+                                                         benchmark::Counter::kInvert);
+    state.counters["realtime_factor"] = benchmark::Counter(kDt, benchmark::Counter::kIsIterationInvariantRate);
+    float slowest = 1e9f;
+    for (CarController* c : course.cars) slowest = std::min(slowest, c->CurrentSpeed());
+    state.counters["slowest_kmh"] = slowest * 3.6f;  // every car still driving
+}
+BENCHMARK(BM_CarsPhysicsStep)->Arg(1)->Arg(50)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
