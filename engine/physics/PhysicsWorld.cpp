@@ -1156,6 +1156,126 @@ struct ClosestSweep : btCollisionWorld::ConvexResultCallback {
     }
 };
 
+// Ray against a box in the box's own frame, in double precision. Bullet casts a ray at a box as
+// a convex sweep whose tolerance grows with the box: on a ground box kilometres long the hit
+// wanders by centimetres and its normal tilts, which a wheel's spring feels as bumps. The slab
+// test is exact at any size. A ray that starts inside the box does not hit it.
+bool RayBox(const btVector3& from, const btVector3& to, const btTransform& pose, const btVector3& half,
+            btScalar& fraction, btVector3& normal) {
+    const btMatrix3x3& b = pose.getBasis();
+    const btVector3& c = pose.getOrigin();
+    double o[3], d[3];
+    const double rel[3] = {double(from.x()) - c.x(), double(from.y()) - c.y(), double(from.z()) - c.z()};
+    const double seg[3] = {double(to.x()) - from.x(), double(to.y()) - from.y(), double(to.z()) - from.z()};
+    for (int a = 0; a < 3; ++a) {
+        // Local axis a is column a of the basis.
+        o[a] = rel[0] * b[0][a] + rel[1] * b[1][a] + rel[2] * b[2][a];
+        d[a] = seg[0] * b[0][a] + seg[1] * b[1][a] + seg[2] * b[2][a];
+    }
+    double tEnter = -1e300, tExit = 1e300;
+    int axis = -1;
+    double side = 0;
+    for (int a = 0; a < 3; ++a) {
+        const double h = half[a];
+        if (std::fabs(d[a]) < 1e-300) {
+            if (o[a] < -h || o[a] > h) return false;
+            continue;
+        }
+        double t0 = (-h - o[a]) / d[a], t1 = (h - o[a]) / d[a];
+        double s = -1;  // entering through the −a face
+        if (t0 > t1) { std::swap(t0, t1); s = 1; }
+        if (t0 > tEnter) { tEnter = t0; axis = a; side = s; }
+        tExit = std::min(tExit, t1);
+    }
+    if (axis < 0 || tEnter > tExit || tEnter < 0 || tEnter > 1) return false;
+    fraction = static_cast<btScalar>(tEnter);
+    normal = b.getColumn(axis) * static_cast<btScalar>(side);
+    return true;
+}
+
+// Passes a compound child's hits on with the child's index, as Bullet's own compound cast does.
+struct ChildRayResult : btCollisionWorld::RayResultCallback {
+    btCollisionWorld::RayResultCallback* parent = nullptr;
+    int child = -1;
+    ChildRayResult(btCollisionWorld::RayResultCallback* p, int i) : parent(p), child(i) {
+        m_closestHitFraction = p->m_closestHitFraction;
+        m_flags = p->m_flags;
+    }
+    btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorld) override {
+        btCollisionWorld::LocalShapeInfo info;
+        info.m_shapePart = -1;
+        info.m_triangleIndex = child;
+        r.m_localShapeInfo = &info;
+        btScalar f = parent->addSingleResult(r, normalInWorld);
+        m_closestHitFraction = parent->m_closestHitFraction;
+        return f;
+    }
+};
+
+void RayShape(const btVector3& from, const btVector3& to, const btCollisionObject* obj, const btCollisionShape* shape,
+              const btTransform& pose, btCollisionWorld::RayResultCallback& cb, int child) {
+    if (shape->getShapeType() == BOX_SHAPE_PROXYTYPE) {
+        btScalar fraction;
+        btVector3 normal;
+        if (!RayBox(from, to, pose, static_cast<const btBoxShape*>(shape)->getHalfExtentsWithMargin(), fraction, normal))
+            return;
+        if (fraction > cb.m_closestHitFraction) return;
+        btCollisionWorld::LocalShapeInfo info;
+        info.m_shapePart = -1;
+        info.m_triangleIndex = child;
+        btCollisionWorld::LocalRayResult r(obj, child >= 0 ? &info : nullptr, normal, fraction);
+        cb.addSingleResult(r, true);
+        return;
+    }
+    if (shape->isCompound()) {
+        const auto* compound = static_cast<const btCompoundShape*>(shape);
+        for (int i = 0; i < compound->getNumChildShapes(); ++i) {
+            const btCollisionShape* cs = compound->getChildShape(i);
+            btTransform childPose = pose * compound->getChildTransform(i);
+            btVector3 lo, hi;
+            cs->getAabb(childPose, lo, hi);
+            btScalar param = 1;
+            btVector3 n;
+            if (!btRayAabb(from, to, lo, hi, param, n) && !TestPointAgainstAabb2(lo, hi, from)) continue;
+            RayShape(from, to, obj, cs, childPose, cb, i);
+        }
+        return;
+    }
+    btTransform a(btQuaternion::getIdentity(), from), b(btQuaternion::getIdentity(), to);
+    if (child >= 0) {
+        ChildRayResult forward(&cb, child);
+        btCollisionWorld::rayTestSingle(a, b, const_cast<btCollisionObject*>(obj), shape, pose, forward);
+    } else {
+        btCollisionWorld::rayTestSingle(a, b, const_cast<btCollisionObject*>(obj), shape, pose, cb);
+    }
+}
+
+// Bullet's broadphase walk with our own per-object cast (RayShape).
+struct RayWalk : btBroadphaseRayCallback {
+    btVector3 from, to;
+    btCollisionWorld::RayResultCallback* cb = nullptr;
+    RayWalk(const btVector3& f, const btVector3& t, btCollisionWorld::RayResultCallback& c) : from(f), to(t), cb(&c) {
+        btVector3 dir = (t - f).normalized();
+        for (int a = 0; a < 3; ++a) {
+            m_rayDirectionInverse[a] = dir[a] == btScalar(0) ? btScalar(BT_LARGE_FLOAT) : btScalar(1) / dir[a];
+            m_signs[a] = m_rayDirectionInverse[a] < 0;
+        }
+        m_lambda_max = dir.dot(t - f);
+    }
+    bool process(const btBroadphaseProxy* proxy) override {
+        if (cb->m_closestHitFraction == btScalar(0)) return false;
+        auto* obj = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+        if (cb->needsCollision(const_cast<btBroadphaseProxy*>(proxy)))
+            RayShape(from, to, obj, obj->getCollisionShape(), obj->getWorldTransform(), *cb, -1);
+        return true;
+    }
+};
+
+void CastRay(btCollisionWorld& world, const btVector3& from, const btVector3& to, btCollisionWorld::RayResultCallback& cb) {
+    RayWalk walk(from, to, cb);
+    world.getBroadphase()->rayTest(from, to, walk);
+}
+
 bool PrepareRay(Vector3 origin, Vector3& dir, float& maxDistance) {
     if (!origin.IsFinite() || !dir.IsFinite() || std::isnan(maxDistance)) return false;
     float len = dir.Magnitude();
@@ -1173,13 +1293,13 @@ bool PhysicsWorld::Raycast(Vector3 origin, Vector3 dir, float maxDistance, int l
     if (!PrepareRay(origin, dir, maxDistance)) return false;
     SyncForQuery();
     ClosestRay cb;
-    // GJK casts stay within a millimetre on large boxes, where the default sub-simplex cast
-    // wanders by a centimetre (a wheel on a box would feel that as noise in its spring).
+    // Boxes are cast exactly (RayBox); for the other convex shapes GJK stays closer than the
+    // default sub-simplex cast.
     cb.m_flags |= btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
     cb.filter = {this, EffectiveMask(layerMask), hitTriggers, ignore};
     cb.from = ToBt(origin);
     cb.to = ToBt(origin + dir * maxDistance);
-    m_World->rayTest(cb.from, cb.to, cb);
+    CastRay(*m_World, cb.from, cb.to, cb);
     if (!cb.best) return false;
     hit.collider = cb.best->collider;
     hit.rigidbody = cb.best->body ? cb.best->body->rb : nullptr;
@@ -1198,7 +1318,7 @@ std::vector<RaycastHit> PhysicsWorld::RaycastAll(Vector3 origin, Vector3 dir, fl
     cb.from = ToBt(origin);
     cb.to = ToBt(origin + dir * maxDistance);
     cb.length = maxDistance;
-    m_World->rayTest(cb.from, cb.to, cb);
+    CastRay(*m_World, cb.from, cb.to, cb);
     std::sort(cb.hits.begin(), cb.hits.end(), [](auto& a, auto& b) { return a.first < b.first; });
     std::vector<RaycastHit> out;
     for (auto& e : cb.hits) out.push_back(e.second);

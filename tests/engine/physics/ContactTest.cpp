@@ -1,5 +1,8 @@
 // Contacts, triggers, ray casts and the layer table.
 
+#include <algorithm>
+#include <cmath>
+
 #include "PhysicsFixture.h"
 
 namespace tg::test {
@@ -158,6 +161,37 @@ TEST_F(Contacts, LayerTableComesFromContentAndCanBeChanged) {
     EXPECT_LT(ghost->transform().position().y, -1.0f);
     Physics::IgnoreLayerCollision(11, 9, false);
     EXPECT_FALSE(Physics::GetIgnoreLayerCollision(11, 9));
+}
+
+TEST_F(Contacts, RayCastsOnHugeBoxesAreExactToAMillimetre) {
+    struct BoxCase { const char* name; Vector3 centre; Vector3 size; Quaternion rot; };
+    const BoxCase rows[] = {
+        {"eight kilometres long", {0, -1, 0}, {400, 2, 8000}, Quaternion::Identity()},
+        {"ten kilometres square", {0, -1, 0}, {10000, 2, 10000}, Quaternion::Identity()},
+        {"long and turned", {0, -1, 0}, {8000, 2, 400}, Quaternion::AngleAxis(30, Vector3::Up())},
+    };
+    for (const auto& r : rows) {
+        GameObject* box = Box(r.name, r.centre, r.size, 0, r.rot);
+        Simulate(0.02f);
+        float worst = 0;
+        int misses = 0;
+        for (int i = 0; i < 400; ++i) {
+            // Points spread along the long axis, in the top face's frame.
+            float along = (static_cast<float>(i) / 399.0f - 0.5f) * 0.98f * std::max(r.size.x, r.size.z);
+            float across = 0.37f * static_cast<float>(i % 7 - 3);
+            Vector3 local = r.size.z > r.size.x ? Vector3(across, 0, along) : Vector3(along, 0, across);
+            Vector3 top = r.rot * local;
+            float above = 0.5f + 0.013f * static_cast<float>(i % 11);
+            RaycastHit hit;
+            if (!Physics::Raycast(top + Vector3(0, above, 0), {0, -1, 0}, hit, 2.0f)) { ++misses; continue; }
+            worst = std::max(worst, std::fabs(hit.distance - above));
+            EXPECT_NEAR(hit.normal.y, 1.0f, 1e-4f) << r.name;
+            EXPECT_NEAR(hit.point.y, 0.0f, 0.001f) << r.name;
+        }
+        EXPECT_EQ(misses, 0) << r.name;
+        EXPECT_LT(worst, 0.001f) << r.name;
+        DestroyImmediate(box);
+    }
 }
 
 } // namespace

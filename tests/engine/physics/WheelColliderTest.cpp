@@ -241,5 +241,78 @@ TEST_F(WheelPhysics, SidewaysSlipIsPositiveWhenTheContactSlidesRight) {
     EXPECT_NEAR(Vector3::Dot(hit.sidewaysDir, Vector3::Right()), 1.0f, 1e-3f);
 }
 
+// Ground boxes kilometres long, as real levels have: a wheel's cast must measure them as exactly
+// as a small one, or the spring feels the error as bumps.
+TEST_F(WheelPhysics, RestsAndDrivesStillOnAGroundBoxEightKilometresLong) {
+    Box("Runway", {0, -1, 0}, {400, 2, 8000}, 0, Quaternion::Identity(), 1.0f);
+    struct Spot { const char* name; float z; float speed; };
+    const Spot spots[] = {{"parked near the middle", 0, 0}, {"parked near the far end", -3900, 0},
+                          {"driving near the far end", -3800, 30}};
+    std::vector<TestCar> cars;
+    for (size_t i = 0; i < std::size(spots); ++i)
+        cars.push_back(Car({30.0f * static_cast<float>(i) - 30.0f, TestCar::kRestHeight, spots[i].z}));
+    Simulate(1.0f);
+    for (size_t i = 0; i < std::size(spots); ++i) cars[i].rb->SetVelocity({0, 0, spots[i].speed});
+    Simulate(1.5f);  // the wheels spin up to road speed and the body settles
+    std::vector<float> worstVy(cars.size(), 0.0f), lowest(cars.size(), 1e9f), highest(cars.size(), -1e9f);
+    std::vector<int> airborne(cars.size(), 0);
+    SimulateEach(3.0f, [&] {
+        for (size_t i = 0; i < cars.size(); ++i) {
+            worstVy[i] = std::max(worstVy[i], std::fabs(cars[i].rb->velocity().y));
+            float y = cars[i].root->transform().position().y;
+            lowest[i] = std::min(lowest[i], y);
+            highest[i] = std::max(highest[i], y);
+            for (auto* w : cars[i].wheels) airborne[i] += !w->isGrounded();
+        }
+    });
+    for (size_t i = 0; i < cars.size(); ++i) {
+        SCOPED_TRACE(spots[i].name);
+        EXPECT_EQ(airborne[i], 0);
+        EXPECT_LT(worstVy[i], 0.02f) << "thrown up or jittering";
+        EXPECT_LT(highest[i] - lowest[i], 0.003f);
+        EXPECT_NEAR(lowest[i], TestCar::kRestHeight, 0.005f);
+    }
+}
+
+// Contact every step at motorway speed, and the hit names the ground from the first step down.
+TEST_F(WheelPhysics, StaysGroundedEveryStepAtSpeedOnTilesAndOnOneLongBox) {
+    struct Road { const char* name; float tile; };
+    const Road roads[] = {{"300 m tiles", 300}, {"one box 6 km long", 6000}};
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.name);
+        std::vector<GameObject*> tiles;
+        for (float z = -3000; z < 3000; z += road.tile)
+            tiles.push_back(Box("Tile", {0, -0.5f, z + 0.5f * road.tile}, {40, 1, road.tile}, 0, Quaternion::Identity(), 1.0f));
+        TestCar car = Car({0, TestCar::kRestHeight + 0.3f, -2900});  // dropped onto the road
+        int stepsDown = 0, lost = 0, noCollider = 0;
+        bool landed = false;
+        SimulateEach(1.0f, [&] {
+            for (auto* w : car.wheels) {
+                WheelHit hit;
+                bool got = w->GetGroundHit(hit);
+                if (got && !hit.collider) ++noCollider;
+                landed = landed || got;
+            }
+        });
+        ASSERT_TRUE(landed);
+        car.rb->SetVelocity({0, 0, 45});  // 162 km/h
+        car.Drive(300);
+        SimulateEach(5.0f, [&] {
+            for (auto* w : car.wheels) {
+                WheelHit hit;
+                bool got = w->GetGroundHit(hit);
+                lost += !got;
+                noCollider += got && !hit.collider;
+                ++stepsDown;
+            }
+        });
+        EXPECT_GT(car.root->transform().position().z, -2900 + 5 * 40.0f);
+        EXPECT_EQ(lost, 0) << "of " << stepsDown << " wheel-steps";
+        EXPECT_EQ(noCollider, 0);
+        DestroyImmediate(car.root);
+        for (auto* t : tiles) DestroyImmediate(t);
+    }
+}
+
 } // namespace
 } // namespace tg::test
