@@ -16,7 +16,7 @@ struct WindowOptions {
     int width = 1280, height = 720;   // px
     bool fullscreen = false;
     bool debugView = false;           // start with the debug view shown (F1 toggles)
-    bool vsync = true;
+    bool vsync = true;                // false: no vertical sync, and no pacing without a target rate
     bool audio = true;                // open a sound device
     std::string title = "Ten Gates";
 };

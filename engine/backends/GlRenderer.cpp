@@ -416,6 +416,7 @@ struct GlRenderer::Impl {
         }
         g.owner = mesh;
         g.version = mesh->version();
+        ++RenderStats::last().meshUploads;
         // Interleaved: position, normal, uv, colour (bytes).
         const Mesh& m = *mesh;
         size_t n = m.vertices.size();
@@ -537,7 +538,7 @@ struct GlRenderer::Impl {
         // the common case), which saves most of the per-draw uniform traffic.
         const Material* lastMat = nullptr;
         const Renderer* lastBlockOwner = nullptr;
-        bool lastHadBlock = false;
+        bool lastHadBlock = false, lastReceive = false;
         for (auto& it : items) {
             const Matrix4x4& model = it.r->transform().localToWorldMatrix();
             if (shadowPass) SetMat(shadowModel, model);
@@ -553,10 +554,13 @@ struct GlRenderer::Impl {
                 } else {
                     if (transparent != transparentPass) continue;
                     bool hasBlock = it.r->propertyBlock.hasColor || it.r->propertyBlock.hasEmission;
-                    bool same = mat && mat.get() == lastMat && !hasBlock && !lastHadBlock && lastBlockOwner != nullptr;
+                    // Receiving shadows is the renderer's own switch, so it must match too.
+                    bool same = mat && mat.get() == lastMat && !hasBlock && !lastHadBlock && lastBlockOwner != nullptr &&
+                                it.r->receiveShadows == lastReceive;
                     lastMat = mat.get();
                     lastHadBlock = hasBlock;
                     lastBlockOwner = it.r;
+                    lastReceive = it.r->receiveShadows;
                     st.triangles += static_cast<int>(count / 3);
                     if (same) {
                         glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(count), GL_UNSIGNED_INT, reinterpret_cast<void*>(static_cast<uintptr_t>(first) * 4));
@@ -720,6 +724,7 @@ void GlRenderer::DrawFrame(FrameScene& scene, int width, int height) {
     st.drawCalls = 0;
     st.triangles = 0;
     st.particles = 0;
+    st.meshUploads = 0;
     double drawMs = 0;
     const QualityLevel& q = QualitySettings::current();
     const Environment& env = RenderSettings::current();
@@ -729,6 +734,9 @@ void GlRenderer::DrawFrame(FrameScene& scene, int width, int height) {
     if (offscreen) g.EnsureSceneTarget(rw, rh);
     Impl::Sun sun = g.FindSun(scene);
     g.EnsureShadowMap(sun.shadows ? q.shadowMapSize : 0);
+    st.sceneWidth = rw;
+    st.sceneHeight = rh;
+    st.shadowMapSize = g.shadowTex ? g.shadowSize : 0;
 
     glBindFramebuffer(GL_FRAMEBUFFER, offscreen ? g.sceneFbo : 0);
     glViewport(0, 0, rw, rh);

@@ -56,7 +56,7 @@ struct OpenAlAudio::Impl {
     }
 };
 
-OpenAlAudio::OpenAlAudio(bool loopback, int rate) : m(std::make_unique<Impl>()) {
+OpenAlAudio::OpenAlAudio(bool loopback, int rate, const std::string& deviceName) : m(std::make_unique<Impl>()) {
     m->loopback = loopback;
     if (loopback) {
         if (!alcIsExtensionPresent(nullptr, "ALC_SOFT_loopback")) {
@@ -74,7 +74,7 @@ OpenAlAudio::OpenAlAudio(bool loopback, int rate) : m(std::make_unique<Impl>()) 
                           ALC_HRTF_SOFT, ALC_FALSE, 0};
         m->context = alcCreateContext(m->device, attrs);
     } else {
-        m->device = alcOpenDevice(nullptr);
+        m->device = alcOpenDevice(deviceName.empty() ? nullptr : deviceName.c_str());
         if (!m->device) {
             m->error = "no sound device could be opened";
             Debug::Log("Sound is off: {0}", m->error);

@@ -15,7 +15,8 @@ namespace tg {
 class OpenAlAudio final : public IAudioBackend {
 public:
     // loopback: no sound card, samples are pulled with RenderLoopback (stereo float at `rate`).
-    explicit OpenAlAudio(bool loopback = false, int rate = 44100);
+    // device: an OpenAL device name; empty for the system's default.
+    explicit OpenAlAudio(bool loopback = false, int rate = 44100, const std::string& device = {});
     ~OpenAlAudio() override;
     bool ok() const;
     const std::string& error() const;

@@ -1,5 +1,6 @@
 #include <SDL.h>
 
+#include <algorithm>
 #include <chrono>
 #include <unordered_map>
 #include <vector>
@@ -132,6 +133,8 @@ struct WindowBackends::Impl : IInputBackend, IPresentationBackend {
     bool screenshotTaken = false, screenshotOk = false;
     std::string screenshotError;
     int sleepApplied = Application::kSystemSetting;
+    bool vsyncWorks = false;
+    int refreshHz = 60;
 
     Impl(Engine& e, const WindowOptions& o) : engine(e), opt(o) {}
 
@@ -274,6 +277,11 @@ struct WindowBackends::Impl : IInputBackend, IPresentationBackend {
             e.gamepad = it->second;
             pending.push_back(e);
             padSlot.erase(it);
+            // Close it, so its slot and SDL's handle are free for the next controller.
+            if (SDL_GameController* c = SDL_GameControllerFromInstanceID(ev.cdevice.which)) {
+                controllers.erase(std::remove(controllers.begin(), controllers.end(), c), controllers.end());
+                SDL_GameControllerClose(c);
+            }
             break;
         }
         case SDL_CONTROLLERBUTTONDOWN:
@@ -310,6 +318,9 @@ WindowBackends::WindowBackends(Engine& engine, const WindowOptions& o) : m_Impl(
     // Controllers keep working while another window has the focus (a second screen, a chat).
     SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+    // The screen follows the system's own sleep setting until the game asks to stay awake
+    // (Application::SetSleepTimeout(kNeverSleep)); SDL alone would always keep it awake.
+    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER | SDL_INIT_EVENTS) != 0) {
         m.error = std::string("cannot start SDL video: ") + SDL_GetError();
@@ -332,8 +343,11 @@ WindowBackends::WindowBackends(Engine& engine, const WindowOptions& o) : m_Impl(
         return;
     }
     SDL_GL_MakeCurrent(m.window, m.gl);
-    if (SDL_GL_SetSwapInterval(o.vsync ? 1 : 0) != 0 && o.vsync)
-        Debug::Log("No vertical sync here; frames are paced by the target frame rate");
+    m.vsyncWorks = SDL_GL_SetSwapInterval(o.vsync ? 1 : 0) == 0 && o.vsync;
+    SDL_DisplayMode mode;
+    if (SDL_GetCurrentDisplayMode(0, &mode) == 0 && mode.refresh_rate >= 24 && mode.refresh_rate <= 500) m.refreshHz = mode.refresh_rate;
+    if (o.vsync && !m.vsyncWorks)
+        Debug::Log("No vertical sync here; frames are paced to {0} per second unless the game sets a target", m.refreshHz);
     int w = 0, h = 0;
     SDL_GL_GetDrawableSize(m.window, &w, &h);
     Screen::Internal_SetSize(w, h);
@@ -407,8 +421,11 @@ bool WindowBackends::PumpEvents() {
 
 double WindowBackends::PaceFrame() {
     Impl& m = *m_Impl;
-    // Minimised: no drawing, a slow idle beat until the window comes back.
+    // Minimised: no drawing, a slow idle beat until the window comes back. Without a target
+    // the display's vertical sync sets the beat; where it does not work (Xvfb, some drivers)
+    // our own pacing keeps to the display's refresh rate instead of spinning.
     int fps = m.minimized ? 10 : Application::targetFrameRate();
+    if (fps <= 0 && m.opt.vsync && !m.vsyncWorks) fps = m.refreshHz;
     double dt = m.pacer.Wait(fps);
     m.numbers.frameMs = dt * 1000.0;
     return dt;

@@ -19,6 +19,10 @@ int g_LiveParticles = 0;
 uint32_t g_SeedCounter = 0x1234567u;
 } // namespace
 
+ParticleSystem::LiveParticles::~LiveParticles() { g_LiveParticles -= static_cast<int>(list.size()); }
+
+int ParticleSystem::liveParticlesOverall() { return g_LiveParticles; }
+
 void ParticleMainConfig::Reflect(Reflector& r) {
     r.Field("duration", duration);
     r.Field("loop", loop);
@@ -107,8 +111,8 @@ void ParticleSystem::Stop(bool withChildren, bool clear) {
 }
 
 void ParticleSystem::Clear(bool withChildren) {
-    g_LiveParticles -= static_cast<int>(m_Particles.size());
-    m_Particles.clear();
+    g_LiveParticles -= static_cast<int>(m_Live.list.size());
+    m_Live.list.clear();
     if (withChildren)
         for (auto* ps : gameObject().GetComponentsInChildren<ParticleSystem>(false))
             if (ps != this) ps->Clear(false);
@@ -126,7 +130,7 @@ void ParticleSystem::Emit(const EmitParams& params, int count) {
 
 void ParticleSystem::EmitOne(const EmitParams* p) {
     int budget = QualitySettings::current().particleBudget;
-    if (static_cast<int>(m_Particles.size()) >= std::max(0, main.maxParticles) || g_LiveParticles >= budget) return;
+    if (static_cast<int>(m_Live.list.size()) >= std::max(0, main.maxParticles) || g_LiveParticles >= budget) return;
     const Transform& t = transform();
     Particle q;
     // Direction and offset from the shape, in the emitter's axes (+z is the cone's axis).
@@ -169,7 +173,7 @@ void ParticleSystem::EmitOne(const EmitParams* p) {
     }
     if (!q.position.IsFinite() || !q.velocity.IsFinite() || !std::isfinite(q.size) || !std::isfinite(q.lifetime)) return;
     if (q.lifetime <= 0) return;  // a particle with no life is never seen
-    m_Particles.push_back(q);
+    m_Live.list.push_back(q);
     ++g_LiveParticles;
 }
 
@@ -179,16 +183,16 @@ void ParticleSystem::Simulate(float dt) {
     Vector3 g{0, -9.81f * main.gravityModifier, 0};
     float dragF = std::max(0.0f, 1.0f - main.drag * dt);
     size_t w = 0;
-    for (size_t i = 0; i < m_Particles.size(); ++i) {
-        Particle& p = m_Particles[i];
+    for (size_t i = 0; i < m_Live.list.size(); ++i) {
+        Particle& p = m_Live.list[i];
         p.age += dt;
         if (p.age >= p.lifetime) continue;
         p.velocity = (p.velocity + g * dt) * dragF;
         p.position += p.velocity * dt;
-        m_Particles[w++] = p;
+        m_Live.list[w++] = p;
     }
-    g_LiveParticles -= static_cast<int>(m_Particles.size() - w);
-    m_Particles.resize(w);
+    g_LiveParticles -= static_cast<int>(m_Live.list.size() - w);
+    m_Live.list.resize(w);
     // Emit.
     if (!m_Playing) return;
     float prev = m_Time;
@@ -203,7 +207,7 @@ void ParticleSystem::Simulate(float dt) {
     float active = std::min(dt, m_Time - start);
     if (!main.loop && m_Time - start > cycle) {
         active = std::max(0.0f, cycle - (prev - start));
-        if (active <= 0) { m_Playing = m_Particles.empty() ? false : m_Playing; if (m_Particles.empty()) m_Playing = false; return; }
+        if (active <= 0) { m_Playing = m_Live.list.empty() ? false : m_Playing; if (m_Live.list.empty()) m_Playing = false; return; }
     }
     if (main.loop && m_Time - start > cycle) {
         m_Time -= cycle;
@@ -220,5 +224,7 @@ void ParticleSystem::Simulate(float dt) {
 }
 
 void ParticleSystem::Update() { Simulate(Time::deltaTime()); }
+
+void ParticleSystem::OnDestroy() { Clear(false); }
 
 } // namespace tg

@@ -103,8 +103,10 @@ public:
     bool isPlaying() const { return m_Playing; }
     bool isEmitting() const;
     // Live particles, also while not playing.
-    int particleCount() const { return static_cast<int>(m_Particles.size()); }
-    const std::vector<Particle>& particles() const { return m_Particles; }
+    int particleCount() const { return static_cast<int>(m_Live.list.size()); }
+    const std::vector<Particle>& particles() const { return m_Live.list; }
+    // Live particles of every system together (what the quality level's budget caps).
+    static int liveParticlesOverall();
 
     // Emits now, whether playing or not.
     void Emit(int count);
@@ -116,6 +118,7 @@ public:
 
     void Awake() override;
     void Update() override;
+    void OnDestroy() override;
     void Reflect(Reflector& r) override;
     uint32_t Internal_Seed() const { return m_Seed; }
 
@@ -123,7 +126,16 @@ private:
     void EmitOne(const EmitParams* params);
     float Random01();
 
-    std::vector<Particle> m_Particles;
+    // The live particles count against the quality level's budget for as long as they exist: a
+    // destroyed system gives its share back, and a copy (an instantiated template) starts empty.
+    struct LiveParticles {
+        std::vector<Particle> list;
+        LiveParticles() = default;
+        LiveParticles(const LiveParticles&) {}
+        LiveParticles& operator=(const LiveParticles&) = delete;
+        ~LiveParticles();
+    };
+    LiveParticles m_Live;
     bool m_Playing = false;
     float m_Time = 0;          // s into the current cycle
     float m_EmitCarry = 0;     // fractional particles owed by the rate

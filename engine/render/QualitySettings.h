@@ -1,6 +1,8 @@
 #pragma once
 // Named quality levels. The window applies the current level each frame; headless runs keep the
-// same level list so a saved index means the same in both.
+// same level list so a saved index means the same in both. A level changes how the frame is drawn
+// and how many effect particles live, never what culling reports as visible (game code reads
+// that), so game behaviour does not depend on it.
 
 #include <string>
 #include <vector>
@@ -16,13 +18,12 @@ struct QualityLevel {
     float renderScale = 1.0f;     // 3D scene resolution relative to the window (0.5 … 1)
     int particleBudget = 4000;    // live particles over all systems
     int maxLights = 8;            // point and spot lights drawn at once
-    float lodBias = 1.0f;         // multiplier of the drawing distance
     void Reflect(Reflector& r);
 };
 
 class QualitySettings {
 public:
-    // "Low", "Medium", "High" (and any extra levels from content/quality.json).
+    // "Low", "Medium", "High" unless SetLevels replaced the list.
     static const std::vector<QualityLevel>& levels();
     static std::vector<std::string> names();
     static int levelCount();

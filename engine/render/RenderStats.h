@@ -11,6 +11,9 @@ struct RenderStats {
     int culledRenderers = 0;
     int triangles = 0;
     int particles = 0;           // live particles drawn
+    int meshUploads = 0;         // meshes sent to the GPU this frame (new, or changed since)
+    int sceneWidth = 0, sceneHeight = 0;  // px the 3D scene was drawn at (the quality level's render scale)
+    int shadowMapSize = 0;       // texels per side of the sun's shadow map; 0 = no shadows
     double cullMs = 0;           // CPU time of gathering and culling
     double drawMs = 0;           // CPU time of draw submission
     double uiMs = 0;

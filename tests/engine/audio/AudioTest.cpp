@@ -184,5 +184,25 @@ TEST_F(AudioTest, LoopbackPlacesSoundsAndHonoursPitch) {
     EXPECT_NEAR(static_cast<double>(up) / base, 2.0, 0.05) << "pitch 2 doubles the frequency";
 }
 
+// No sound card (or a device that will not open): the game plays on in silence, and the sound
+// state advances exactly as with a device, so the game behaves the same.
+TEST_F(AudioTest, AFailedDeviceMeansSilentPlay) {
+    OpenAlAudio al(false, 44100, "no such sound device");
+    EXPECT_FALSE(al.ok());
+    EXPECT_FALSE(al.error().empty());
+    engine->SetAudio(&al);
+    AudioSource* s = Source({0, 0, 3}, Sine(440, 0.5f));
+    s->Play();
+    s->PlayOneShot(AudioClipRef(Sine(880, 0.2f)), 1.0f);
+    for (int i = 0; i < 20; ++i) engine->Frame(0.02f);
+    EXPECT_TRUE(s->isPlaying());
+    EXPECT_NEAR(s->time(), 0.4f, 0.03f);
+    EXPECT_EQ(AudioMixer::voices().size(), 1u) << "the one-shot has ended, the clip plays on";
+    EXPECT_EQ(al.activeSources(), 0);
+    for (int i = 0; i < 10; ++i) engine->Frame(0.02f);
+    EXPECT_FALSE(s->isPlaying());
+    engine->SetAudio(nullptr);
+}
+
 } // namespace
 } // namespace tg

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -17,6 +18,8 @@
 #include "engine/render/Culling.h"
 #include "engine/render/Light.h"
 #include "engine/render/ParticleSystem.h"
+#include "engine/render/QualitySettings.h"
+#include "engine/render/RenderStats.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/Shader.h"
 #include "engine/render/Texture.h"
@@ -149,6 +152,39 @@ TEST_F(SceneTest, ParticlesTakeOverridesAndDie) {
     EXPECT_EQ(ps->particleCount(), 0) << "no life, no particle";
 }
 
+// The quality level caps the live particles of all systems together; a destroyed system gives
+// its share back (else effects die out after a few scene loads) and a copy starts empty.
+TEST_F(SceneTest, TheParticleBudgetIsSharedAndGivenBack) {
+    std::vector<QualityLevel> levels = QualitySettings::levels();
+    int before = QualitySettings::GetQualityLevel();
+    std::vector<QualityLevel> small = levels;
+    for (auto& l : small) l.particleBudget = 50;
+    QualitySettings::SetLevels(small, 0);
+    int base = ParticleSystem::liveParticlesOverall();
+    auto make = [](const char* name) {
+        GameObject* go = GameObject::Create(name);
+        auto* ps = go->AddComponent<ParticleSystem>();
+        ps->Stop(false, true);
+        ps->main.maxParticles = 1000;
+        ps->main.startLifetime = 100;
+        return ps;
+    };
+    ParticleSystem* a = make("Smoke");
+    ParticleSystem* b = make("Dust");
+    a->Emit(30);
+    b->Emit(30);
+    EXPECT_EQ(a->particleCount(), 30);
+    EXPECT_EQ(b->particleCount(), 20) << "the rest of the shared budget";
+    GameObject* copy = Instantiate(a->gameObject());
+    EXPECT_EQ(copy->GetComponent<ParticleSystem>()->particleCount(), 0);
+    EXPECT_EQ(ParticleSystem::liveParticlesOverall(), base + 50);
+    DestroyImmediate(&a->gameObject());
+    EXPECT_EQ(ParticleSystem::liveParticlesOverall(), base + 20);
+    b->Emit(100);
+    EXPECT_EQ(b->particleCount(), 50);
+    QualitySettings::SetLevels(levels, before);
+}
+
 TEST_F(SceneTest, PlayingSystemsEmitAtTheirRateWithChildren) {
     GameObject* go = GameObject::Create("Exhaust");
     auto* ps = go->AddComponent<ParticleSystem>();
@@ -227,6 +263,55 @@ TEST_F(SceneTest, ScreenshotShowsSkyGroundAndALitObject) {
     EXPECT_GT(middle.r, 0.45f) << "a lit red object in the middle";
     EXPECT_GT(middle.r, 2 * middle.g);
     std::filesystem::remove(path);
+}
+
+// The window path, offscreen: a changed mesh goes to the GPU once, and the quality levels really
+// change the drawn scene's resolution and the sun's shadow map.
+TEST_F(SceneTest, ChangedMeshesUploadOnceAndQualityLevelsChangeTheDrawing) {
+    if (!std::getenv("DISPLAY")) setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    WindowOptions wo;
+    wo.width = 320;
+    wo.height = 180;
+    wo.audio = false;
+    wo.vsync = false;
+    WindowBackends win(*engine, wo);
+    std::string err;
+    if (!win.ok(&err)) GTEST_SKIP() << "no display for drawing: " << err;
+    GameObject* sun = GameObject::Create("Sun");
+    sun->transform().SetEulerAngles({50, 30, 0});
+    sun->AddComponent<Light>()->type = LightType::Directional;
+    MeshRenderer* a = Box("A", {-2, 1, 0}, {1, 1, 1}, Color::Red());
+    Box("B", {2, 1, 0}, {1, 2, 1}, Color::Blue());
+    const RenderStats& st = RenderStats::last();
+    engine->Frame(1.0f / 60);
+    EXPECT_EQ(st.meshUploads, 2) << "two new meshes";
+    engine->Frame(1.0f / 60);
+    EXPECT_EQ(st.meshUploads, 0) << "nothing changed";
+    Mesh& m = a->meshFilter()->MutableMesh();
+    engine->Frame(1.0f / 60);
+    EXPECT_EQ(st.meshUploads, 1) << "the object's own copy";
+    for (Vector3& v : m.vertices) v *= 1.5f;
+    m.RecalculateBounds();
+    m.MarkChanged();
+    engine->Frame(1.0f / 60);
+    EXPECT_EQ(st.meshUploads, 1) << "the written mesh, once";
+    engine->Frame(1.0f / 60);
+    EXPECT_EQ(st.meshUploads, 0);
+
+    int before = QualitySettings::GetQualityLevel();
+    for (int i = 0; i < QualitySettings::levelCount(); ++i) {
+        QualitySettings::SetQualityLevel(i);
+        const QualityLevel& q = QualitySettings::current();
+        engine->Frame(1.0f / 60);
+        SCOPED_TRACE(q.name);
+        EXPECT_EQ(st.sceneWidth, std::max(1, static_cast<int>(320 * std::clamp(q.renderScale, 0.25f, 1.0f))));
+        EXPECT_EQ(st.shadowMapSize, q.shadowMapSize);
+    }
+    QualitySettings::SetQualityLevel(before);
+    const auto& levels = QualitySettings::levels();
+    EXPECT_LT(levels.front().renderScale, levels.back().renderScale);
+    EXPECT_LT(levels.front().shadowMapSize, levels.back().shadowMapSize);
+    EXPECT_LT(levels.front().particleBudget, levels.back().particleBudget);
 }
 
 } // namespace
