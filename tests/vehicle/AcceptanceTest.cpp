@@ -196,7 +196,9 @@ TEST_F(Samples, FlatPadStraightLineFiguresMatchWhatEachCarsValuesAllow) {
 
 TEST_F(Samples, SkidPadHoldsTheCircleUpToTheSpeedItsSidewaysPeakAllows) {
     constexpr float R = 50, lane = 3;  // the circle and its marked lane, m
-    CarController* car = Load("skid_pad");
+    for (const char* name : kCars) {
+    SCOPED_TRACE(name);
+    CarController* car = Load("skid_pad", name);
     ASSERT_NE(car, nullptr);
     control = {};
     Simulate(1);
@@ -240,8 +242,9 @@ TEST_F(Samples, SkidPadHoldsTheCircleUpToTheSpeedItsSidewaysPeakAllows) {
     }
     std::printf("[%s] skid pad: held %.2f m/s (%.1f km/h), sideways peak predicts %.2f m/s (x%.3f), left the lane: %s after %.0f s\n",
                 car->VehicleName.c_str(), held, held * 3.6f, b.skidPad, held / b.skidPad, left ? "yes" : "no", t);
-    EXPECT_GT(held, 0.92f * b.skidPad);
+    EXPECT_GT(held, 0.95f * b.skidPad);
     EXPECT_LT(held, 1.05f * b.skidPad);
+    }
 }
 
 TEST_F(Samples, FullLockBelow60NeverRollsACarOver) {
