@@ -73,7 +73,8 @@ struct Course {
         for (int i = 0; i < count; ++i) {
             GameObject* tpl = Resources::LoadTemplate(kCars[i % 4]);
             if (!tpl) return;
-            const Vector3 at{-250.0f + 55.0f * static_cast<float>(i % 10), 0.5f, -120.0f + 55.0f * static_cast<float>(i / 10)};
+            const float col = static_cast<float>(i % 10), row = static_cast<float>(i / 10);
+            const Vector3 at{-250.0f + 55.0f * col, 0.5f, -120.0f + 55.0f * row};
             GameObject* go = Instantiate(*tpl, at, Quaternion::Euler(0, 0, 0));
             CarController* car = go ? go->GetComponent<CarController>() : nullptr;
             if (!car) return;
@@ -85,7 +86,8 @@ struct Course {
         for (int i = 0; i < 400; ++i) Step();  // 8 s: settled and up to speed, circling
     }
     void Step() {
-        for (size_t i = 0; i < cars.size(); ++i) controls[i]->acceleration = cars[i]->CurrentSpeed() < kCruise ? 0.6f : 0.0f;
+        for (size_t i = 0; i < cars.size(); ++i)
+            controls[i]->acceleration = cars[i]->CurrentSpeed() < kCruise ? 0.6f : 0.0f;
         engine.Frame(kDt);
     }
     ~Course() { engine.SetPhysics(nullptr); }

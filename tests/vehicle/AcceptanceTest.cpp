@@ -197,53 +197,57 @@ TEST_F(Samples, FlatPadStraightLineFiguresMatchWhatEachCarsValuesAllow) {
 TEST_F(Samples, SkidPadHoldsTheCircleUpToTheSpeedItsSidewaysPeakAllows) {
     constexpr float R = 50, lane = 3;  // the circle and its marked lane, m
     for (const char* name : kCars) {
-    SCOPED_TRACE(name);
-    CarController* car = Load("skid_pad", name);
-    ASSERT_NE(car, nullptr);
-    control = {};
-    Simulate(1);
-    const Bounds b = WorkOut(car, R);
-    const SteerConfig& st = car->Steer;
-    float wheelbase = 0;
-    for (auto& w : car->Wheels) wheelbase = std::max(wheelbase, 2 * std::fabs(w->LocalPositionOnAwake().z));
-    // A driver for the circle: pure pursuit of a point 12 m ahead on it, an integral on the radius
-    // error, and the drift assist's counter-steer taken out of the request so the wheels end up
-    // where the driver wants them; the target speed creeps up until the car leaves the lane.
-    const float lookahead = 12;
-    float target = 12, integral = 0, held = 0, t = 0;
-    std::vector<float> window;  // the last second of speeds
-    bool left = false;
-    while (t < 300 && !left) {
-        const Vector3 p = car->transform().position();
-        const float radius = std::sqrt(p.x * p.x + p.z * p.z);
-        const float theta = std::atan2(p.z, p.x) + lookahead / R;
-        const Vector3 aim{R * std::cos(theta) - p.x, 0, R * std::sin(theta) - p.z};
-        Vector3 fwd = car->transform().forward();
-        fwd.y = 0;
-        const float alpha = Vector3::SignedAngle(fwd, aim, Vector3::Up()) * Mathf::Deg2Rad;
-        integral += (radius - R) * kStep;
-        float steer = std::atan(2 * wheelbase * std::sin(alpha) / lookahead) * Mathf::Rad2Deg - 0.4f * integral;
-        const float counter = Mathf::Clamp(car->VelocityAngle() * st.HelpDriftIntensity, -st.MaxSteerAngle, st.MaxSteerAngle);
-        const float limit = car->VehicleDirection() > 0 && st.EnableSteerLimit ? st.SteerLimitCurve.Evaluate(car->CurrentSpeed()) : 1;
-        control.horizontal = Mathf::Clamp((steer - counter) / (st.MaxSteerAngle * limit), -1.0f, 1.0f);
-        HoldSpeed(car, target);
-        engine->Frame(kStep);
-        t += kStep;
-        window.push_back(car->CurrentSpeed());
-        if (window.size() > 50) window.erase(window.begin());
-        // 0.05 m/s²: slow enough to stay near steady state, up to 10 % past the prediction.
-        if (t > 20) target = std::min(target + 0.05f * kStep, 1.1f * b.skidPad);
-        if (t > 10 && std::fabs(radius - R) > lane) left = true;
-        else if (t > 10 && std::fabs(radius - R) < 1) {  // on the line, not running wide in the lane
-            float mean = 0;
-            for (float v : window) mean += v / window.size();
-            held = std::max(held, mean);
+        SCOPED_TRACE(name);
+        CarController* car = Load("skid_pad", name);
+        ASSERT_NE(car, nullptr);
+        control = {};
+        Simulate(1);
+        const Bounds b = WorkOut(car, R);
+        const SteerConfig& st = car->Steer;
+        float wheelbase = 0;
+        for (auto& w : car->Wheels) wheelbase = std::max(wheelbase, 2 * std::fabs(w->LocalPositionOnAwake().z));
+        // A driver for the circle: pure pursuit of a point 12 m ahead on it, an integral on the radius
+        // error, and the drift assist's counter-steer taken out of the request so the wheels end up
+        // where the driver wants them; the target speed creeps up until the car leaves the lane.
+        const float lookahead = 12;
+        float target = 12, integral = 0, held = 0, t = 0;
+        std::vector<float> window;  // the last second of speeds
+        bool left = false;
+        while (t < 300 && !left) {
+            const Vector3 p = car->transform().position();
+            const float radius = std::sqrt(p.x * p.x + p.z * p.z);
+            const float theta = std::atan2(p.z, p.x) + lookahead / R;
+            const Vector3 aim{R * std::cos(theta) - p.x, 0, R * std::sin(theta) - p.z};
+            Vector3 fwd = car->transform().forward();
+            fwd.y = 0;
+            const float alpha = Vector3::SignedAngle(fwd, aim, Vector3::Up()) * Mathf::Deg2Rad;
+            integral += (radius - R) * kStep;
+            float steer = std::atan(2 * wheelbase * std::sin(alpha) / lookahead) * Mathf::Rad2Deg - 0.4f * integral;
+            const float counter =
+                Mathf::Clamp(car->VelocityAngle() * st.HelpDriftIntensity, -st.MaxSteerAngle, st.MaxSteerAngle);
+            const float limit = car->VehicleDirection() > 0 && st.EnableSteerLimit
+                                    ? st.SteerLimitCurve.Evaluate(car->CurrentSpeed())
+                                    : 1;
+            control.horizontal = Mathf::Clamp((steer - counter) / (st.MaxSteerAngle * limit), -1.0f, 1.0f);
+            HoldSpeed(car, target);
+            engine->Frame(kStep);
+            t += kStep;
+            window.push_back(car->CurrentSpeed());
+            if (window.size() > 50) window.erase(window.begin());
+            // 0.05 m/s²: slow enough to stay near steady state, up to 10 % past the prediction.
+            if (t > 20) target = std::min(target + 0.05f * kStep, 1.1f * b.skidPad);
+            if (t > 10 && std::fabs(radius - R) > lane) left = true;
+            else if (t > 10 && std::fabs(radius - R) < 1) {  // on the line, not running wide in the lane
+                float mean = 0;
+                for (float v : window) mean += v / window.size();
+                held = std::max(held, mean);
+            }
         }
-    }
-    std::printf("[%s] skid pad: held %.2f m/s (%.1f km/h), sideways peak predicts %.2f m/s (x%.3f), left the lane: %s after %.0f s\n",
-                car->VehicleName.c_str(), held, held * 3.6f, b.skidPad, held / b.skidPad, left ? "yes" : "no", t);
-    EXPECT_GT(held, 0.95f * b.skidPad);
-    EXPECT_LT(held, 1.05f * b.skidPad);
+        std::printf("[%s] skid pad: held %.2f m/s (%.1f km/h), sideways peak predicts %.2f m/s (x%.3f), "
+                    "left the lane: %s after %.0f s\n",
+                    car->VehicleName.c_str(), held, held * 3.6f, b.skidPad, held / b.skidPad, left ? "yes" : "no", t);
+        EXPECT_GT(held, 0.95f * b.skidPad);
+        EXPECT_LT(held, 1.05f * b.skidPad);
     }
 }
 
