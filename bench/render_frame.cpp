@@ -4,6 +4,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "engine/backends/Backends.h"
@@ -24,7 +25,7 @@ namespace {
 using namespace tg;
 
 // 2,000 boxes on a 50 × 40 grid, 4 m apart, three shared materials; the camera looks along the
-// grid from one edge, so about a third is in view.
+// grid from one edge and sees about 1,640 of them.
 std::unique_ptr<Engine> BuildScene() {
     Debug::SetEcho(false);
     auto engine = std::make_unique<Engine>(Engine::Options{});
@@ -54,6 +55,17 @@ std::unique_ptr<Engine> BuildScene() {
     return engine;
 }
 
+void BM_Traversal2000(benchmark::State& state) {
+    auto engine = BuildScene();
+    FrameScene scene;
+    for (auto _ : state) {
+        Culling::Gather(scene);
+        benchmark::DoNotOptimize(scene.renderers.data());
+    }
+    state.counters["renderers"] = static_cast<double>(scene.renderers.size());
+}
+BENCHMARK(BM_Traversal2000)->Unit(benchmark::kMicrosecond);
+
 void BM_GatherAndCull2000(benchmark::State& state) {
     auto engine = BuildScene();
     FrameScene scene;
@@ -81,12 +93,24 @@ void BM_DrawnFrame2000(benchmark::State& state) {
     }
     QualitySettings::SetQualityLevel(static_cast<int>(state.range(0)));
     engine->Frame(1.0f / 60);  // uploads
-    for (auto _ : state) engine->Frame(1.0f / 60);
+    // CPU time per frame of each part, averaged over the run (the frame's wall time also holds
+    // the software rasteriser's work when there is no GPU).
+    double gather = 0, cull = 0, submit = 0;
+    int frames = 0;
+    for (auto _ : state) {
+        engine->Frame(1.0f / 60);
+        const RenderStats& st = RenderStats::last();
+        gather += st.gatherMs;
+        cull += st.cullMs;
+        submit += st.drawMs;
+        ++frames;
+    }
     const RenderStats& st = RenderStats::last();
     state.counters["drawCalls"] = st.drawCalls;
     state.counters["visible"] = st.visibleRenderers;
-    state.counters["cull_ms"] = st.cullMs;
-    state.counters["draw_submit_ms"] = st.drawMs;
+    state.counters["traversal_ms"] = gather / std::max(1, frames);
+    state.counters["cull_ms"] = cull / std::max(1, frames);
+    state.counters["draw_submit_ms"] = submit / std::max(1, frames);
     state.SetLabel(QualitySettings::current().name);
 }
 BENCHMARK(BM_DrawnFrame2000)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(20);

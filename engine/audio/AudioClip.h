@@ -4,7 +4,8 @@
 // on first use.
 //
 // Synthesised clips (all mono, 44.1 kHz; "_loop" clips loop seamlessly):
-//   synth:engine_loop        engine at 1000 rpm-ish; pitch 0.5 … 1.5 sweeps idle to high revs
+//   synth:engine_loop        a four-cylinder near 3000 rpm (100 firings a second); pitch
+//                            0.5 … 1.5 sweeps from idle to high revs
 //   synth:tyre_roll_asphalt, synth:tyre_roll_gravel, synth:tyre_roll_grass, synth:tyre_roll_dirt,
 //   synth:tyre_roll_sand     rolling noise per surface (loops)
 //   synth:tyre_squeal        skidding squeal (loop)

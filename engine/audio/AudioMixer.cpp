@@ -125,7 +125,7 @@ void AudioMixer::Update(float dt) {
     Quaternion linv = lrot.Inverse();
     m.voices.clear();
     auto voiceFor = [&](uint64_t key, const std::shared_ptr<AudioClip>& clip, float time, float vol, float pitch, bool loop,
-                        float blend, Vector3 pos, float minD, float maxD, int roll, bool restarted) {
+                        float blend, Vector3 pos, float minD, float maxD, int roll, bool restarted, int priority) {
         Voice v;
         v.key = key;
         v.clip = clip;
@@ -143,6 +143,7 @@ void AudioMixer::Update(float dt) {
         // Spatial blend fades between flat (no distance loss) and fully positional.
         v.gain = Mathf::Clamp01(vol) * m.listenerVolume * (1.0f + (att - 1.0f) * v.spatialBlend);
         v.restarted = restarted;
+        v.priority = priority;
         m.voices.push_back(std::move(v));
     };
     for (auto& [ptr, ref] : m.sources) {
@@ -156,15 +157,16 @@ void AudioMixer::Update(float dt) {
         float vol = s->mute ? 0.0f : (std::isfinite(s->volume) ? s->volume : 0.0f);
         if (s->isPlaying())
             voiceFor(m.keys[ptr] * 1000003ull + s->Internal_PlayId(), s->clip.shared(), s->time(), vol, pitch, s->loop,
-                     s->spatialBlend, pos, s->minDistance, s->maxDistance, static_cast<int>(s->rolloff), prevPlay != s->Internal_PlayId());
+                     s->spatialBlend, pos, s->minDistance, s->maxDistance, static_cast<int>(s->rolloff), prevPlay != s->Internal_PlayId(),
+                     s->priority);
         for (auto& o : s->Internal_OneShots())
             voiceFor(o.id, o.clip.shared(), o.time, vol * o.volume, pitch, false, s->spatialBlend, pos, s->minDistance,
-                     s->maxDistance, static_cast<int>(s->rolloff), false);
+                     s->maxDistance, static_cast<int>(s->rolloff), false, s->priority);
     }
     for (auto& p : m.shots) p.time += dt;
     m.shots.erase(std::remove_if(m.shots.begin(), m.shots.end(), [](const PointShot& p) { AudioClip* c = p.clip.get(); return !c || p.time >= c->length(); }),
                   m.shots.end());
-    for (auto& p : m.shots) voiceFor(p.key, p.clip.shared(), p.time, p.volume, 1.0f, false, 1.0f, p.position, 1.0f, 500.0f, 0, false);
+    for (auto& p : m.shots) voiceFor(p.key, p.clip.shared(), p.time, p.volume, 1.0f, false, 1.0f, p.position, 1.0f, 500.0f, 0, false, 128);
 }
 
 } // namespace tg

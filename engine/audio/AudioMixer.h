@@ -26,6 +26,7 @@ struct Voice {
     float minDistance = 1, maxDistance = 500;
     int rolloff = 0;
     bool restarted = false;        // the playhead jumped (Play, SetTime): the device seeks
+    int priority = 128;            // the source's: 0 first … 256 last when device voices run short
 };
 
 class AudioMixer {

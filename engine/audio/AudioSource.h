@@ -26,7 +26,7 @@ public:
     float minDistance = 1.0f;      // m: full volume within
     float maxDistance = 500.0f;    // m: quiet beyond (linear rolloff reaches 0 here)
     AudioRolloff rolloff = AudioRolloff::Logarithmic;
-    float dopplerLevel = 0.0f;     // 0 = no doppler shift
+    float dopplerLevel = 0.0f;     // read from content; the mixer applies no doppler shift
     int priority = 128;            // 0 most important … 256 least, when voices run short
 
     void Play();

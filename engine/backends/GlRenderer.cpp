@@ -47,7 +47,11 @@ layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec2 aUv;
 layout(location = 3) in vec4 aColor;
-uniform mat4 uModel;
+// Per instance: the model matrix, the colour and the emission (material values, or the
+// renderer's overrides), so renderers that share a mesh and a material draw in one call.
+layout(location = 4) in mat4 aModel;
+layout(location = 8) in vec4 aTint;
+layout(location = 9) in vec4 aEmit;
 uniform mat4 uViewProj;
 uniform mat4 uLightVP;
 uniform vec2 uTexScale;
@@ -57,11 +61,15 @@ out vec3 vNormal;
 out vec2 vUv;
 out vec4 vColor;
 out vec4 vLight;
+out vec4 vTint;
+out vec3 vEmit;
 void main() {
-    vec3 w = (uModel * vec4(aPos, 1.0)).xyz;
+    vec3 w = (aModel * vec4(aPos, 1.0)).xyz;
+    vTint = aTint;
+    vEmit = aEmit.rgb;
     vec3 b = bend(w);
     vWorld = b;
-    vNormal = normalize(mat3(uModel) * aNormal);
+    vNormal = normalize(mat3(aModel) * aNormal);
     vUv = aUv * uTexScale;
     vColor = aColor;
     // Looking the shadow up a little off the surface keeps lit faces free of acne.
@@ -76,9 +84,9 @@ in vec3 vNormal;
 in vec2 vUv;
 in vec4 vColor;
 in vec4 vLight;
+in vec4 vTint;
+in vec3 vEmit;
 out vec4 oColor;
-uniform vec4 uColor;
-uniform vec3 uEmission;
 uniform sampler2D uTex;
 uniform int uHasTex;
 uniform int uMode;         // 0 standard, 1 unlit, 2 glass, 3 additive
@@ -111,11 +119,11 @@ float shadowAt(vec3 p) {
     return lit / 9.0;
 }
 void main() {
-    vec4 base = uColor * vColor;
+    vec4 base = vTint * vColor;
     if (uHasTex == 1) base *= texture(uTex, vUv);
     vec3 rgb;
     if (uMode == 1 || uMode == 3) {
-        rgb = base.rgb + uEmission;
+        rgb = base.rgb + vEmit;
     } else {
         vec3 n = normalize(vNormal);
         if (!gl_FrontFacing) n = -n;
@@ -143,7 +151,7 @@ void main() {
             }
             light += uLightColor[i].rgb * max(dot(n, L), 0.0) * att;
         }
-        rgb = base.rgb * light + specular + uEmission;
+        rgb = base.rgb * light + specular + vEmit;
         if (uMode == 2) {
             // Glass: a sky reflection that grows at grazing angles.
             float f = pow(1.0 - max(dot(n, v), 0.0), 3.0);
@@ -163,9 +171,9 @@ void main() {
 
 const char* kShadowVs = R"(
 layout(location = 0) in vec3 aPos;
-uniform mat4 uModel;
+layout(location = 4) in mat4 aModel;
 uniform mat4 uLightVP;
-void main() { gl_Position = uLightVP * (uModel * vec4(aPos, 1.0)); }
+void main() { gl_Position = uLightVP * (aModel * vec4(aPos, 1.0)); }
 )";
 const char* kShadowFs = R"(
 out vec4 oColor;
@@ -316,12 +324,15 @@ struct GlRenderer::Impl {
     std::unordered_map<const Mesh*, GpuMesh> meshes;
     std::unordered_map<const Texture*, GpuTex> textures;
     std::vector<FxVertex> fxVerts;
+    struct DrawItem { Renderer* r; GpuMesh* g; const Material* mat; uint32_t sub; bool receive; float dist; };
+    std::vector<DrawItem> drawItems;
     // Uniform locations of the standard program.
     struct {
-        GLint model, viewProj, lightVP, texScale, camPos, curve, color, emission, tex, hasTex, mode, smooth, sunDir, sunColor,
+        GLint viewProj, lightVP, texScale, camPos, curve, tex, hasTex, mode, smooth, sunDir, sunColor,
             skyAmb, groundAmb, shadow, hasShadow, shadowTexel, fogColor, fog, lightCount, lightPos, lightColor, lightDir, receive;
     } u{};
-    GLint shadowModel = -1;
+    GLuint instVbo = 0;
+    std::vector<float> instData;
     int frame = 0;
 
     GLint L(GLuint p, const char* n) { return glGetUniformLocation(p, n); }
@@ -332,15 +343,15 @@ struct GlRenderer::Impl {
         sky = Program(kSkyVs, kSkyFs, false, false, error);
         fx = Program(kFxVs, kFxFs, true, true, error);
         if (!std || !shadow || !sky || !fx) return;
-        u.model = L(std, "uModel"); u.viewProj = L(std, "uViewProj"); u.lightVP = L(std, "uLightVP");
+        u.viewProj = L(std, "uViewProj"); u.lightVP = L(std, "uLightVP");
         u.texScale = L(std, "uTexScale"); u.camPos = L(std, "uCamPos"); u.curve = L(std, "uCurve");
-        u.color = L(std, "uColor"); u.emission = L(std, "uEmission"); u.tex = L(std, "uTex"); u.hasTex = L(std, "uHasTex");
+        u.tex = L(std, "uTex"); u.hasTex = L(std, "uHasTex");
         u.mode = L(std, "uMode"); u.smooth = L(std, "uSmooth"); u.sunDir = L(std, "uSunDir"); u.sunColor = L(std, "uSunColor");
         u.skyAmb = L(std, "uSkyAmb"); u.groundAmb = L(std, "uGroundAmb"); u.shadow = L(std, "uShadow");
         u.hasShadow = L(std, "uHasShadow"); u.shadowTexel = L(std, "uShadowTexel"); u.fogColor = L(std, "uFogColor");
         u.fog = L(std, "uFog"); u.lightCount = L(std, "uLightCount"); u.lightPos = L(std, "uLightPos");
         u.lightColor = L(std, "uLightColor"); u.lightDir = L(std, "uLightDir"); u.receive = L(std, "uReceiveShadow");
-        shadowModel = L(shadow, "uModel");
+        glGenBuffers(1, &instVbo);
         glGenVertexArrays(1, &emptyVao);
         glGenVertexArrays(1, &fxVao);
         glGenBuffers(1, &fxVbo);
@@ -452,6 +463,12 @@ struct GlRenderer::Impl {
         glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(24));
         glEnableVertexAttribArray(3);
         glVertexAttribPointer(3, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(32));
+        glBindBuffer(GL_ARRAY_BUFFER, instVbo);
+        for (GLuint a = 4; a < 4 + kInstanceVec4s; ++a) {
+            glEnableVertexAttribArray(a);
+            glVertexAttribDivisor(a, 1);
+        }
+        PointInstances(0);
         glBindVertexArray(0);
         return &g;
     }
@@ -518,10 +535,24 @@ struct GlRenderer::Impl {
         return sun;
     }
 
+    static constexpr GLuint kInstanceVec4s = 6;  // model matrix (4), tint, emission
+
+    // Points the bound vertex array's instance attributes at instance `first` of instVbo (which
+    // must be bound to GL_ARRAY_BUFFER).
+    static void PointInstances(size_t first) {
+        const GLsizei stride = kInstanceVec4s * 4 * sizeof(float);
+        for (GLuint k = 0; k < kInstanceVec4s; ++k)
+            glVertexAttribPointer(4 + k, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(first * stride + k * 4 * sizeof(float)));
+    }
+
+    // Draws the renderers' meshes, one instanced call per run of sub-meshes that share a mesh, a
+    // material and the shadow-receiving switch. Opaque runs are sorted by material and mesh (so a
+    // shared material is set once); transparent ones stay far to near and batch only when
+    // neighbours match.
     void DrawMeshes(const std::vector<Renderer*>& list, bool shadowPass, bool transparentPass, RenderStats& st, Vector3 camPos) {
-        struct Item { Renderer* r; GpuMesh* g; MeshFilter* mf; float dist; };
-        std::vector<Item> items;
-        items.reserve(list.size());
+        using Item = DrawItem;
+        std::vector<Item>& items = drawItems;
+        items.clear();
         for (Renderer* r : list) {
             if (std::strcmp(r->TypeName(), MeshRenderer::kTypeName) != 0) continue;
             auto* mr = static_cast<MeshRenderer*>(r);
@@ -531,68 +562,82 @@ struct GlRenderer::Impl {
             GpuMesh* g = Upload(mf->sharedMesh());
             if (!g) continue;
             float d = transparentPass ? (r->transform().position() - camPos).SqrMagnitude() : 0.0f;
-            items.push_back({r, g, mf, d});
-        }
-        if (transparentPass) std::sort(items.begin(), items.end(), [](const Item& a, const Item& b) { return a.dist > b.dist; });
-        // Material values are only sent when they change between draws (shared materials are
-        // the common case), which saves most of the per-draw uniform traffic.
-        const Material* lastMat = nullptr;
-        const Renderer* lastBlockOwner = nullptr;
-        bool lastHadBlock = false, lastReceive = false;
-        for (auto& it : items) {
-            const Matrix4x4& model = it.r->transform().localToWorldMatrix();
-            if (shadowPass) SetMat(shadowModel, model);
-            else SetMat(u.model, model);
-            glBindVertexArray(it.g->vao);
-            for (size_t s = 0; s < it.g->ranges.size(); ++s) {
-                auto [first, count] = it.g->ranges[s];
-                if (!count) continue;
-                std::shared_ptr<Material> mat = s < it.r->materials.size() ? it.r->materials[s] : it.r->material();
+            for (size_t sidx = 0; sidx < g->ranges.size(); ++sidx) {
+                if (!g->ranges[sidx].second) continue;
+                const Material* mat = sidx < r->materials.size() ? r->materials[sidx].get() : r->material().get();
                 bool transparent = mat && (mat->transparent || mat->shader == "glass" || mat->shader == "additive");
-                if (shadowPass) {
-                    if (transparent) continue;
-                } else {
-                    if (transparent != transparentPass) continue;
-                    bool hasBlock = it.r->propertyBlock.hasColor || it.r->propertyBlock.hasEmission;
-                    // Receiving shadows is the renderer's own switch, so it must match too.
-                    bool same = mat && mat.get() == lastMat && !hasBlock && !lastHadBlock && lastBlockOwner != nullptr &&
-                                it.r->receiveShadows == lastReceive;
-                    lastMat = mat.get();
-                    lastHadBlock = hasBlock;
-                    lastBlockOwner = it.r;
-                    lastReceive = it.r->receiveShadows;
-                    st.triangles += static_cast<int>(count / 3);
-                    if (same) {
-                        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(count), GL_UNSIGNED_INT, reinterpret_cast<void*>(static_cast<uintptr_t>(first) * 4));
-                        ++st.drawCalls;
-                        continue;
-                    }
-                    Color c = mat ? mat->color : Color(0.8f, 0.8f, 0.8f);
-                    Color e = mat ? mat->emission : Color::Black();
-                    if (it.r->propertyBlock.hasColor) c = it.r->propertyBlock.color;
-                    if (it.r->propertyBlock.hasEmission) e = it.r->propertyBlock.emission;
-                    glUniform4f(u.color, c.r, c.g, c.b, c.a);
-                    glUniform3f(u.emission, e.r, e.g, e.b);
-                    int mode = !mat ? 0 : mat->shader == "unlit" ? 1 : mat->shader == "glass" ? 2 : mat->shader == "additive" ? 3 : 0;
-                    glUniform1i(u.mode, mode);
-                    glUniform1f(u.smooth, mat ? Mathf::Clamp01(mat->smoothness) : 0.3f);
-                    glUniform1i(u.receive, it.r->receiveShadows ? 1 : 0);
-                    GLuint tex = 0;
-                    if (mat) {
-                        if (!mat->texture && !mat->textureName.empty()) mat->texture = Texture::Find(mat->textureName);
-                        tex = Tex(mat->texture);
-                        glUniform2f(u.texScale, mat->textureScale.x, mat->textureScale.y);
-                    }
-                    glActiveTexture(GL_TEXTURE0);
-                    glBindTexture(GL_TEXTURE_2D, tex ? tex : whiteTex);
-                    glUniform1i(u.hasTex, tex ? 1 : 0);
-                    if (mode == 3) glBlendFunc(GL_SRC_ALPHA, GL_ONE); else glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-                }
-                glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(count), GL_UNSIGNED_INT, reinterpret_cast<void*>(static_cast<uintptr_t>(first) * 4));
-                ++st.drawCalls;
+                if (shadowPass ? transparent : transparent != transparentPass) continue;
+                items.push_back({r, g, shadowPass ? nullptr : mat, static_cast<uint32_t>(sidx), !shadowPass && r->receiveShadows, d});
             }
         }
+        auto sameRun = [](const Item& a, const Item& b) { return a.g == b.g && a.sub == b.sub && a.mat == b.mat && a.receive == b.receive; };
+        if (transparentPass) {
+            std::stable_sort(items.begin(), items.end(), [](const Item& a, const Item& b) { return a.dist > b.dist; });
+        } else {
+            std::sort(items.begin(), items.end(), [](const Item& a, const Item& b) {
+                if (a.mat != b.mat) return a.mat < b.mat;
+                if (a.g != b.g) return a.g < b.g;
+                if (a.sub != b.sub) return a.sub < b.sub;
+                return a.receive < b.receive;
+            });
+        }
+        if (items.empty()) return;
+        // Every instance of the pass in one upload: model matrix, tint, emission.
+        std::vector<float>& d = instData;
+        d.resize(items.size() * kInstanceVec4s * 4);
+        float* w = d.data();
+        for (const Item& it : items) {
+            std::memcpy(w, it.r->transform().localToWorldMatrix().Data(), 16 * sizeof(float));
+            Color c = it.mat ? it.mat->color : Color(0.8f, 0.8f, 0.8f);
+            Color e = it.mat ? it.mat->emission : Color::Black();
+            if (it.r->propertyBlock.hasColor) c = it.r->propertyBlock.color;
+            if (it.r->propertyBlock.hasEmission) e = it.r->propertyBlock.emission;
+            w[16] = c.r; w[17] = c.g; w[18] = c.b; w[19] = c.a;
+            w[20] = e.r; w[21] = e.g; w[22] = e.b; w[23] = 0;
+            w += kInstanceVec4s * 4;
+        }
+        glBindBuffer(GL_ARRAY_BUFFER, instVbo);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(d.size() * sizeof(float)), d.data(), GL_STREAM_DRAW);
+        const Material* lastMat = nullptr;
+        bool first = true, lastReceive = false;
+        for (size_t i = 0; i < items.size();) {
+            size_t j = i + 1;
+            while (j < items.size() && sameRun(items[i], items[j])) ++j;
+            const Item& it = items[i];
+            if (!shadowPass && (first || it.mat != lastMat || it.receive != lastReceive)) {
+                SetMaterial(it.mat, it.receive);
+                lastMat = it.mat;
+                lastReceive = it.receive;
+                first = false;
+            }
+            auto [firstIndex, count] = it.g->ranges[it.sub];
+            glBindVertexArray(it.g->vao);
+            PointInstances(i);
+            glDrawElementsInstanced(GL_TRIANGLES, static_cast<GLsizei>(count), GL_UNSIGNED_INT,
+                                    reinterpret_cast<void*>(static_cast<uintptr_t>(firstIndex) * 4), static_cast<GLsizei>(j - i));
+            ++st.drawCalls;
+            if (!shadowPass) st.triangles += static_cast<int>(count / 3 * (j - i));
+            i = j;
+        }
         glBindVertexArray(0);
+    }
+
+    // The material's values that are not per instance: shading mode, smoothness, texture, blend.
+    void SetMaterial(const Material* mat, bool receive) {
+        int mode = !mat ? 0 : mat->shader == "unlit" ? 1 : mat->shader == "glass" ? 2 : mat->shader == "additive" ? 3 : 0;
+        glUniform1i(u.mode, mode);
+        glUniform1f(u.smooth, mat ? Mathf::Clamp01(mat->smoothness) : 0.3f);
+        glUniform1i(u.receive, receive ? 1 : 0);
+        GLuint tex = 0;
+        if (mat) {
+            if (!mat->texture && !mat->textureName.empty()) const_cast<Material*>(mat)->texture = Texture::Find(mat->textureName);
+            tex = Tex(mat->texture);
+            glUniform2f(u.texScale, mat->textureScale.x, mat->textureScale.y);
+        }
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, tex ? tex : whiteTex);
+        glUniform1i(u.hasTex, tex ? 1 : 0);
+        if (mode == 3) glBlendFunc(GL_SRC_ALPHA, GL_ONE); else glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     }
 
     void DrawEffects(FrameScene& s, Camera& cam, const Matrix4x4& viewProj, RenderStats& st, const Environment& env, Vector3 camPos) {

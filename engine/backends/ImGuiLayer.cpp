@@ -257,7 +257,7 @@ void ImGuiLayer::DrawDebug(const DebugNumbers& n) {
     m->historyAt = (m->historyAt + 1) % 120;
     const RenderStats& st = RenderStats::last();
     ImGui::SetNextWindowPos({10, 10}, ImGuiCond_FirstUseEver);
-    ImGui::SetNextWindowSize({330, 300}, ImGuiCond_FirstUseEver);
+    ImGui::SetNextWindowSize({380, 300}, ImGuiCond_FirstUseEver);
     if (ImGui::Begin("Debug (F1)")) {
         ImGui::Text("frame %.2f ms (%.0f fps)", n.frameMs, n.frameMs > 0 ? 1000.0 / n.frameMs : 0.0);
         ImGui::PlotLines("##frames", m->frameHistory, 120, m->historyAt, nullptr, 0, 50, {300, 40});
@@ -266,7 +266,7 @@ void ImGuiLayer::DrawDebug(const DebugNumbers& n) {
         ImGui::Text("renderers visible %d, culled %d", st.visibleRenderers, st.culledRenderers);
         ImGui::Text("particles %d, mesh uploads %d", st.particles, st.meshUploads);
         ImGui::Text("scene %dx%d px, shadow map %d", st.sceneWidth, st.sceneHeight, st.shadowMapSize);
-        ImGui::Text("cull %.2f ms, draw %.2f ms, ui %.2f ms", st.cullMs, st.drawMs, st.uiMs);
+        ImGui::Text("gather %.2f ms, cull %.2f ms, draw %.2f ms, ui %.2f ms", st.gatherMs, st.cullMs, st.drawMs, st.uiMs);
         ImGui::Text("time %.1f s, scale %.2f, frame %d", Time::time(), Time::timeScale(), Time::frameCount());
         ImGui::Text("sound %s", n.audioOk ? "on" : "off (no device)");
         int q = QualitySettings::GetQualityLevel();

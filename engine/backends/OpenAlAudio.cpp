@@ -128,10 +128,13 @@ void OpenAlAudio::Sync() {
     if (!m->ok) return;
     alcMakeContextCurrent(m->context);
     const auto& voices = AudioMixer::voices();
-    // Loudest first, so the quietest go without a source when there are more than 64.
+    // By priority, then loudest first, so the least important and quietest go without a source
+    // when there are more than 64.
     std::vector<const Voice*> order;
     for (auto& v : voices) order.push_back(&v);
-    std::stable_sort(order.begin(), order.end(), [](const Voice* a, const Voice* b) { return a->gain > b->gain; });
+    std::stable_sort(order.begin(), order.end(), [](const Voice* a, const Voice* b) {
+        return a->priority != b->priority ? a->priority < b->priority : a->gain > b->gain;
+    });
     std::unordered_map<uint64_t, ALuint> next;
     for (const Voice* v : order) {
         ALuint buf = m->BufferFor(v->clip);

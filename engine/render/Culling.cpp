@@ -36,6 +36,7 @@ void FrameScene::Clear() {
 }
 
 void Culling::Gather(FrameScene& out) {
+    auto t0 = std::chrono::steady_clock::now();
     out.Clear();
     static std::vector<Component*> all;
     all.clear();
@@ -63,6 +64,7 @@ void Culling::Gather(FrameScene& out) {
         else out.trails.push_back(static_cast<TrailRenderer*>(c));
     }
     std::stable_sort(out.cameras.begin(), out.cameras.end(), [](Camera* a, Camera* b) { return a->depth < b->depth; });
+    RenderStats::last().gatherMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
 }
 
 void Culling::RunCameras(FrameScene& scene, const std::function<void(Camera&, const std::vector<Renderer*>&)>& draw) {
