@@ -265,6 +265,45 @@ TEST_F(SceneTest, ScreenshotShowsSkyGroundAndALitObject) {
     std::filesystem::remove(path);
 }
 
+// Renderers that share a mesh and a material are drawn together, yet each keeps its own place
+// and its own colour override.
+TEST_F(SceneTest, SharedMeshesDrawTogetherWithTheirOwnPlaceAndColour) {
+    if (!std::getenv("DISPLAY")) setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    WindowOptions wo;
+    wo.width = 320;
+    wo.height = 180;
+    wo.audio = false;
+    wo.vsync = false;
+    WindowBackends win(*engine, wo);
+    std::string err;
+    if (!win.ok(&err)) GTEST_SKIP() << "no display for drawing: " << err;
+    GameObject* sun = GameObject::Create("Sun");
+    sun->transform().SetEulerAngles({50, 30, 0});
+    sun->AddComponent<Light>()->type = LightType::Directional;
+    camGo->transform().SetPosition({0, 1, -10});
+    MeshRenderer* boxes[3];
+    for (int i = 0; i < 3; ++i) boxes[i] = Box("Box", {-3.0f + 3.0f * i, 1, 0}, {2, 2, 2}, {0.9f, 0.1f, 0.1f, 1});
+    for (MeshRenderer* b : boxes) b->materials = boxes[0]->materials;  // one shared material
+    boxes[1]->propertyBlock.SetColor({0.1f, 0.2f, 0.9f, 1});
+    auto path = std::filesystem::path(TG_BINARY_DIR) / "render_test_shared.png";
+    win.RequestScreenshot(path.string());
+    engine->Frame(1.0f / 60);
+    bool ok = false;
+    ASSERT_TRUE(win.ScreenshotTaken(ok, err));
+    ASSERT_TRUE(ok) << err;
+    EXPECT_LE(RenderStats::last().drawCalls, 4) << "sky, shadow casters and the boxes in a handful of calls";
+    auto img = Texture::LoadFile(path.string(), &err);
+    ASSERT_TRUE(img) << err;
+    for (int i = 0; i < 3; ++i) {
+        Vector3 sp = cam->WorldToScreenPoint(boxes[i]->transform().position());
+        Color c = img->GetPixel(static_cast<int>(sp.x), 180 - 1 - static_cast<int>(sp.y));
+        SCOPED_TRACE(i);
+        if (i == 1) EXPECT_GT(c.b, c.r + 0.2f) << "the override";
+        else EXPECT_GT(c.r, c.b + 0.2f) << "the shared colour";
+    }
+    std::filesystem::remove(path);
+}
+
 // The window path, offscreen: a changed mesh goes to the GPU once, and the quality levels really
 // change the drawn scene's resolution and the sun's shadow map.
 TEST_F(SceneTest, ChangedMeshesUploadOnceAndQualityLevelsChangeTheDrawing) {
