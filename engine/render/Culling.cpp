@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <unordered_map>
 
 #include "engine/core/GameObject.h"
 #include "engine/render/Camera.h"
@@ -27,6 +28,24 @@ bool InFrustum(const Vector4 (&planes)[6], const Bounds& b) {
 }
 } // namespace
 
+enum class DrawKind : uint8_t { Other, Renderer, Camera, Light, Particles, Trail };
+
+// The drawing types are final, so their registered names identify them. Each type's name is one
+// pointer, so the comparison of names runs once per type and is remembered by that pointer.
+DrawKind KindOf(const char* typeName) {
+    static std::unordered_map<const char*, DrawKind> known;
+    auto it = known.find(typeName);
+    if (it != known.end()) return it->second;
+    DrawKind k = std::strcmp(typeName, MeshRenderer::kTypeName) == 0 ? DrawKind::Renderer
+               : std::strcmp(typeName, Camera::kTypeName) == 0       ? DrawKind::Camera
+               : std::strcmp(typeName, Light::kTypeName) == 0        ? DrawKind::Light
+               : std::strcmp(typeName, ParticleSystem::kTypeName) == 0 ? DrawKind::Particles
+               : std::strcmp(typeName, TrailRenderer::kTypeName) == 0  ? DrawKind::Trail
+                                                                       : DrawKind::Other;
+    known.emplace(typeName, k);
+    return k;
+}
+
 void FrameScene::Clear() {
     cameras.clear();
     renderers.clear();
@@ -42,26 +61,23 @@ void Culling::Gather(FrameScene& out) {
     all.clear();
     GameObject::Internal_AllComponents(all);
     for (Component* c : all) {
-        if (!c->IsAlive()) continue;
-        // The drawing types are final, so their registered names identify them; comparing a
-        // short name is far cheaper than a cast through the whole component hierarchy.
-        const char* tn = c->TypeName();
-        if (std::strcmp(tn, MeshRenderer::kTypeName) == 0) {
+        DrawKind kind = KindOf(c->TypeName());
+        if (kind == DrawKind::Other) continue;
+        if (kind == DrawKind::Renderer) {
             auto* r = static_cast<MeshRenderer*>(c);
             r->Internal_SetVisible(false);
             if (r->enabled() && r->gameObject().activeInHierarchy()) out.renderers.push_back(r);
             continue;
         }
-        bool cam = std::strcmp(tn, Camera::kTypeName) == 0, light = !cam && std::strcmp(tn, Light::kTypeName) == 0;
-        bool ps = !cam && !light && std::strcmp(tn, ParticleSystem::kTypeName) == 0;
-        bool trail = !cam && !light && !ps && std::strcmp(tn, TrailRenderer::kTypeName) == 0;
-        if (!cam && !light && !ps && !trail) continue;
         auto* b = static_cast<Behaviour*>(c);
         if (!b->isActiveAndEnabled()) continue;
-        if (cam) out.cameras.push_back(static_cast<Camera*>(c));
-        else if (light) out.lights.push_back(static_cast<Light*>(c));
-        else if (ps) out.particles.push_back(static_cast<ParticleSystem*>(c));
-        else out.trails.push_back(static_cast<TrailRenderer*>(c));
+        switch (kind) {
+        case DrawKind::Camera: out.cameras.push_back(static_cast<Camera*>(c)); break;
+        case DrawKind::Light: out.lights.push_back(static_cast<Light*>(c)); break;
+        case DrawKind::Particles: out.particles.push_back(static_cast<ParticleSystem*>(c)); break;
+        case DrawKind::Trail: out.trails.push_back(static_cast<TrailRenderer*>(c)); break;
+        default: break;
+        }
     }
     std::stable_sort(out.cameras.begin(), out.cameras.end(), [](Camera* a, Camera* b) { return a->depth < b->depth; });
     RenderStats::last().gatherMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
