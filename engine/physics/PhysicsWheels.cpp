@@ -379,7 +379,11 @@ void PhysicsWorld::RunWheels(float dt) {
                         float dir = Mathf::Sign(tyreAngular);
                         float omega0 = -dir * brakeLeft / I;
                         float jFree = (omega0 * r - vLong) / (c.kFwd + r * r / I);
-                        float capF = maxF > 0 ? maxF * (q > 1.0f ? 1.0f / q : 1.0f) : 0.0f;
+                        // The room the sideways impulse leaves lengthwise in the friction ellipse.
+                        // (Not maxF / q: q measures the impulse that would stop the locked wheel
+                        // dead, which on a slide is far beyond the ellipse and would leave no room.)
+                        float sideUsed = maxS > 0 ? jS / maxS : 0.0f;
+                        float capF = maxF > 0 ? maxF * std::sqrt(Mathf::Max(0.0f, 1.0f - sideUsed * sideUsed)) : 0.0f;
                         jF = Mathf::Clamp(jFree, -capF, capF);
                         omega = omega0 - jF * r / I;
                         if (Mathf::Sign(omega) != dir) omega = 0;

@@ -314,5 +314,51 @@ TEST_F(WheelPhysics, StaysGroundedEveryStepAtSpeedOnTilesAndOnOneLongBox) {
     }
 }
 
+// Only the rear wheels braked on a 10° slope, facing uphill. The rear brakes hold the car when
+// their torque covers m·g·sin θ·r / 2 each (348 N·m here); below that the wheels turn against the
+// brake, which passes on only T/r of tyre force, and the car rolls back at
+// a = (m·g·sin θ − 2·T/r) / (m + 4·I/r²) from a standstill.
+TEST_F(WheelPhysics, RearBrakesOnASlopeHoldAboveTheHoldingTorqueAndPassOnTheirTorqueBelowIt) {
+    struct BrakeCase { const char* name; float torque; bool holds; };
+    const BrakeCase rows[] = {
+        {"well above the holding torque", 3000, true},
+        {"just above the holding torque", 400, true},
+        {"below the holding torque", 300, false},
+        {"further below", 250, false},
+    };
+    const float theta = 10.0f * Mathf::Deg2Rad;
+    const float m = 1200, r = TestCar::kRadius, inertia = 0.5f * 20 * r * r;
+    Quaternion slope = Quaternion::AngleAxis(-10.0f, Vector3::Right());  // rises towards +z
+    Box("Slope", {0, 0, 0}, {200, 1, 400}, 0, slope, 1.0f);
+    std::vector<TestCar> cars;
+    for (size_t i = 0; i < std::size(rows); ++i) {
+        cars.push_back(Car(slope * Vector3(-60.0f + 40.0f * static_cast<float>(i), 0.5f + TestCar::kRestHeight, 100), slope,
+                           {0.4f, 1.0f, 0.8f, 0.8f, 1.0f}));
+        for (int w = 2; w < 4; ++w) cars[i].wheels[w]->brakeTorque = rows[i].torque;
+    }
+    Simulate(0.5f);
+    std::vector<Vector3> start;
+    for (auto& car : cars) {
+        car.rb->SetVelocity(Vector3::Zero());
+        car.rb->SetAngularVelocity(Vector3::Zero());
+        start.push_back(car.root->transform().position());
+    }
+    const float t = 8.0f;
+    Simulate(t);
+    for (size_t i = 0; i < std::size(rows); ++i) {
+        SCOPED_TRACE(rows[i].name);
+        float moved = Vector3::Distance(cars[i].root->transform().position(), start[i]);
+        if (rows[i].holds) {
+            EXPECT_LT(moved, 0.01f);
+            for (int w = 2; w < 4; ++w) EXPECT_EQ(cars[i].wheels[w]->rpm(), 0.0f);
+            continue;
+        }
+        float a = (m * kG * std::sin(theta) - 2 * rows[i].torque / r) / (m + 4 * inertia / (r * r));
+        EXPECT_NEAR(moved, 0.5f * a * t * t, 0.06f * 0.5f * a * t * t);
+        EXPECT_LT(Vector3::Dot(cars[i].root->transform().position() - start[i], slope * Vector3::Forward()), 0.0f)
+            << "rolls down, backwards";
+    }
+}
+
 } // namespace
 } // namespace tg::test
