@@ -288,12 +288,7 @@ TEST_F(Samples, FullLockBelow60NeverRollsACarOver) {
             }
 }
 
-// Disabled: on the physics wheel as it is, a braked wheel holds a car on a slope only with about
-// 2.3-2.9 times the brake torque the slope needs (the hatchback needs 304 N·m per rear wheel and
-// holds from about 865 N·m); every car slides down the ramp with its wheels locked. The rear
-// brakes cannot be raised that far without locking the rear wheels when braking hard, so the
-// cars keep their brake balance and this waits for the wheel's brake hold to be fixed.
-TEST_F(Samples, DISABLED_HandbrakeHoldsEachCarOnTheTenDegreeRamp) {
+TEST_F(Samples, HandbrakeHoldsEachCarOnTheTenDegreeRamp) {
     for (const char* name : kCars) {
         SCOPED_TRACE(name);
         CarController* car = Load("slope", name, "ParkSpot_10");
