@@ -212,6 +212,7 @@ void PhysicsWorld::RunWheels(float dt) {
             float load = 0;
             float kFwd = 0, kSide = 0, inertia = 1, radius = 0.3f;
             float motor = 0, brake = 0;
+            float dampingDivisor = 1;  // rolling resistance per sub-step, implicit
             bool grounded = false;
             float fwdSlip = 0, sideSlip = 0;
             Collider* collider = nullptr;
@@ -318,6 +319,11 @@ void PhysicsWorld::RunWheels(float dt) {
         }
 
         const float hstep = dt / static_cast<float>(substeps);
+        for (size_t i = 0; i < count; ++i) {
+            const float rate = contacts[i].w->wheelDampingRate;
+            const float damping = std::isfinite(rate) ? Mathf::Max(0.0f, rate) : 0.0f;
+            contacts[i].dampingDivisor = 1.0f + damping * hstep / contacts[i].inertia;
+        }
         for (int s = 0; s < substeps; ++s) {
             for (size_t i = 0; i < count; ++i) {
                 Contact& c = contacts[i];
@@ -326,8 +332,7 @@ void PhysicsWorld::RunWheels(float dt) {
                 const float I = c.inertia, r = c.radius;
                 // Drive torque, then rolling resistance (implicit, so any damping rate is stable).
                 omega += c.motor * hstep / I;
-                float damping = std::isfinite(w.wheelDampingRate) ? Mathf::Max(0.0f, w.wheelDampingRate) : 0.0f;
-                omega /= 1.0f + damping * hstep / I;
+                omega /= c.dampingDivisor;
                 // Brake: up to T_b·h of angular momentum per sub-step; what is left can hold the wheel.
                 float brakeImpulse = c.brake * hstep;
                 float brakeLeft = 0;

@@ -12,25 +12,6 @@ namespace tg {
 
 TG_REGISTER_COMPONENT(WheelCollider);
 
-namespace {
-// Cubic from (x0, y0) to (x1, y1) with zero slope at both ends.
-float FlatEnded(float x, float x0, float y0, float x1, float y1) {
-    if (!(x1 > x0)) return y1;
-    float t = Mathf::Clamp01((x - x0) / (x1 - x0));
-    return y0 + (y1 - y0) * t * t * (3.0f - 2.0f * t);
-}
-} // namespace
-
-float WheelFrictionCurve::Evaluate(float slip) const {
-    float s = std::fabs(slip);
-    if (!std::isfinite(s)) s = asymptoteSlip;
-    float v;
-    if (s <= extremumSlip) v = FlatEnded(s, 0.0f, 0.0f, extremumSlip, extremumValue);
-    else if (s <= asymptoteSlip) v = FlatEnded(s, extremumSlip, extremumValue, asymptoteSlip, asymptoteValue);
-    else v = asymptoteValue;
-    return v * stiffness;
-}
-
 void WheelFrictionCurve::Reflect(Reflector& r) {
     r.Field("extremumSlip", extremumSlip);
     r.Field("extremumValue", extremumValue);

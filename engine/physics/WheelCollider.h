@@ -6,6 +6,8 @@
 // Local frame: the wheel object's down axis is the suspension direction, its forward the rolling
 // direction (before steer), its right the axle.
 
+#include <cmath>
+
 #include "engine/core/Component.h"
 
 namespace tg {
@@ -22,7 +24,7 @@ struct WheelFrictionCurve {
     float asymptoteSlip = 0.8f;
     float asymptoteValue = 0.5f;
     float stiffness = 1.0f;
-    float Evaluate(float slip) const;  // slip taken as |slip|
+    float Evaluate(float slip) const;  // slip taken as |slip| (inline below: the wheel solver calls it every sub-step)
     void Reflect(Reflector& r);
 };
 
@@ -104,5 +106,23 @@ private:
     bool m_Enabled = true;
     WheelHandle* m_Handle = nullptr;
 };
+
+// Cubic from (x0, y0) to (x1, y1) with zero slope at both ends.
+inline float WheelFrictionCurveFlatEnded(float x, float x0, float y0, float x1, float y1) {
+    if (!(x1 > x0)) return y1;
+    float t = (x - x0) / (x1 - x0);
+    t = t < 0.0f ? 0.0f : (t > 1.0f ? 1.0f : t);
+    return y0 + (y1 - y0) * t * t * (3.0f - 2.0f * t);
+}
+
+inline float WheelFrictionCurve::Evaluate(float slip) const {
+    float s = std::fabs(slip);
+    if (!std::isfinite(s)) s = asymptoteSlip;
+    float v;
+    if (s <= extremumSlip) v = WheelFrictionCurveFlatEnded(s, 0.0f, 0.0f, extremumSlip, extremumValue);
+    else if (s <= asymptoteSlip) v = WheelFrictionCurveFlatEnded(s, extremumSlip, extremumValue, asymptoteSlip, asymptoteValue);
+    else v = asymptoteValue;
+    return v * stiffness;
+}
 
 } // namespace tg
