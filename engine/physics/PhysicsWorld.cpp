@@ -80,7 +80,7 @@ int CheckChain(const Transform& from, const Transform* stop, const std::vector<C
     return t == stop ? result : 2;
 }
 
-// Converts a Unity-style drag (v ← v / (1 + drag·dt)) into Bullet's damping ((1 − d)^dt).
+// Converts a drag rate (v ← v / (1 + drag·dt) per step) into Bullet's damping ((1 − d)^dt).
 float BulletDamping(float drag, float dt) {
     if (!(drag > 0)) return 0.0f;
     float perStep = 1.0f / (1.0f + drag * dt);
