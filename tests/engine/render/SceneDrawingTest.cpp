@@ -47,6 +47,24 @@ protected:
         Shader::ClearGlobals();
         Debug::SetEcho(true);
     }
+    // A 320 × 180 window through the real drawing path, on SDL's offscreen driver when there is
+    // no X server; null (with the reason) where no display works.
+    std::unique_ptr<WindowBackends> OpenSmallWindow(std::string& err) {
+        if (!std::getenv("DISPLAY")) setenv("SDL_VIDEODRIVER", "offscreen", 0);
+        WindowOptions wo;
+        wo.width = 320;
+        wo.height = 180;
+        wo.audio = false;
+        wo.vsync = false;
+        auto win = std::make_unique<WindowBackends>(*engine, wo);
+        if (!win->ok(&err)) return nullptr;
+        return win;
+    }
+    void AddSun() {
+        GameObject* sun = GameObject::Create("Sun");
+        sun->transform().SetEulerAngles({50, 30, 0});
+        sun->AddComponent<Light>()->type = LightType::Directional;
+    }
     MeshRenderer* Box(const char* name, Vector3 at, Vector3 size, Color color) {
         GameObject* go = GameObject::Create(name);
         go->transform().SetPosition(at);
@@ -221,19 +239,12 @@ TEST_F(SceneTest, TrailsLayPointsAndForgetThemAfterTheirTime) {
 // A lit red box on green ground under the sky, drawn through the real window path with SDL's
 // offscreen driver (or the X server that is there).
 TEST_F(SceneTest, ScreenshotShowsSkyGroundAndALitObject) {
-    if (!std::getenv("DISPLAY")) setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    WindowOptions wo;
-    wo.width = 320;
-    wo.height = 180;
-    wo.audio = false;
-    wo.vsync = false;
-    WindowBackends win(*engine, wo);
     std::string err;
-    if (!win.ok(&err)) GTEST_SKIP() << "no display for drawing: " << err;
+    std::unique_ptr<WindowBackends> window = OpenSmallWindow(err);
+    if (!window) GTEST_SKIP() << "no display for drawing: " << err;
+    WindowBackends& win = *window;
 
-    GameObject* sun = GameObject::Create("Sun");
-    sun->transform().SetEulerAngles({50, 30, 0});
-    sun->AddComponent<Light>()->type = LightType::Directional;
+    AddSun();
     GameObject* ground = GameObject::Create("Ground");
     auto* gf = ground->AddComponent<MeshFilter>();
     gf->generator.kind = "plane";
@@ -268,18 +279,11 @@ TEST_F(SceneTest, ScreenshotShowsSkyGroundAndALitObject) {
 // Renderers that share a mesh and a material are drawn together, yet each keeps its own place
 // and its own colour override.
 TEST_F(SceneTest, SharedMeshesDrawTogetherWithTheirOwnPlaceAndColour) {
-    if (!std::getenv("DISPLAY")) setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    WindowOptions wo;
-    wo.width = 320;
-    wo.height = 180;
-    wo.audio = false;
-    wo.vsync = false;
-    WindowBackends win(*engine, wo);
     std::string err;
-    if (!win.ok(&err)) GTEST_SKIP() << "no display for drawing: " << err;
-    GameObject* sun = GameObject::Create("Sun");
-    sun->transform().SetEulerAngles({50, 30, 0});
-    sun->AddComponent<Light>()->type = LightType::Directional;
+    std::unique_ptr<WindowBackends> window = OpenSmallWindow(err);
+    if (!window) GTEST_SKIP() << "no display for drawing: " << err;
+    WindowBackends& win = *window;
+    AddSun();
     camGo->transform().SetPosition({0, 1, -10});
     MeshRenderer* boxes[3];
     for (int i = 0; i < 3; ++i) boxes[i] = Box("Box", {-3.0f + 3.0f * i, 1, 0}, {2, 2, 2}, {0.9f, 0.1f, 0.1f, 1});
@@ -307,18 +311,10 @@ TEST_F(SceneTest, SharedMeshesDrawTogetherWithTheirOwnPlaceAndColour) {
 // The window path, offscreen: a changed mesh goes to the GPU once, and the quality levels really
 // change the drawn scene's resolution and the sun's shadow map.
 TEST_F(SceneTest, ChangedMeshesUploadOnceAndQualityLevelsChangeTheDrawing) {
-    if (!std::getenv("DISPLAY")) setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    WindowOptions wo;
-    wo.width = 320;
-    wo.height = 180;
-    wo.audio = false;
-    wo.vsync = false;
-    WindowBackends win(*engine, wo);
     std::string err;
-    if (!win.ok(&err)) GTEST_SKIP() << "no display for drawing: " << err;
-    GameObject* sun = GameObject::Create("Sun");
-    sun->transform().SetEulerAngles({50, 30, 0});
-    sun->AddComponent<Light>()->type = LightType::Directional;
+    std::unique_ptr<WindowBackends> window = OpenSmallWindow(err);
+    if (!window) GTEST_SKIP() << "no display for drawing: " << err;
+    AddSun();
     MeshRenderer* a = Box("A", {-2, 1, 0}, {1, 1, 1}, Color::Red());
     Box("B", {2, 1, 0}, {1, 2, 1}, Color::Blue());
     const RenderStats& st = RenderStats::last();
