@@ -72,7 +72,10 @@ void Engine::Frame(float realDeltaSeconds) {
 
     // 3. Fixed steps catch up with game time (none while the time scale is 0, since game time
     //    then stands still). Behaviours created inside a step start before the next one.
+    bool firstStep = true;
     while (Time::Internal_BeginFixedStep()) {
+        if (firstStep && m_Physics) m_Physics->RestoreStepPoses();
+        firstStep = false;
         rt.RunPhase(1, [](Behaviour& b) { b.FixedUpdate(); });
         if (m_Physics) m_Physics->Step(Time::fixedDeltaTime());
         rt.ResumeList(rt.waitFixed);
@@ -80,6 +83,8 @@ void Engine::Frame(float realDeltaSeconds) {
         ++m_FixedSteps;
         rt.RunStarts();
     }
+
+    if (m_Physics) m_Physics->ShowBetweenSteps(Time::Internal_StepFraction());
 
     // 4. Frame updates, then continuations waiting for a frame or for seconds, then delayed calls.
     rt.RunPhase(0, [](Behaviour& b) { b.Update(); });

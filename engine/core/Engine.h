@@ -18,6 +18,11 @@ public:
     // One world step of `dt` seconds (wheels sub-step inside it), then contact, trigger and
     // joint-break calls to components.
     virtual void Step(float dt) = 0;
+    // Bodies drawn between steps: before the frame's first step their objects go back to where the
+    // last step left them; after the frame's steps they are shown `alpha` (0 … 1) of the way from
+    // the step before to the last one.
+    virtual void RestoreStepPoses() {}
+    virtual void ShowBetweenSteps(float alpha) { (void)alpha; }
     // An object or component is about to go (bodies and colliders leave the world cleanly).
     virtual void OnDestroyed(class Object& obj) { (void)obj; }
 };

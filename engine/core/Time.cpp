@@ -100,6 +100,13 @@ bool Time::Internal_BeginFixedStep() {
     return true;
 }
 
+float Time::Internal_StepFraction() {
+    const Clock& c = C();
+    if (!(c.fixedDeltaTime > 0)) return 1.0f;
+    const double f = (c.time - c.fixedTime) / c.fixedDeltaTime;
+    return static_cast<float>(f < 0 ? 0.0 : (f > 1 ? 1.0 : f));
+}
+
 void Time::Internal_EndFixedStep() { C().inFixed = false; }
 double Time::Internal_TimeD() { return C().inFixed ? C().fixedTime : C().time; }
 double Time::Internal_UnscaledTimeD() { return C().unscaledTime; }

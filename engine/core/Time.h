@@ -34,6 +34,8 @@ public:
     static void Internal_BeginFrame(float realDeltaSeconds);
     // True while another fixed step is due; advances the step clock and enters the step.
     static bool Internal_BeginFixedStep();
+    // How far game time is past the last fixed step, in steps (0 … 1).
+    static float Internal_StepFraction();
     static void Internal_EndFixedStep();
     // Game seconds as double, for schedules that must not drift over long runs.
     static double Internal_TimeD();

@@ -280,6 +280,7 @@ void PhysicsWorld::SyncBodies() {
 }
 
 void PhysicsWorld::TeleportBody(BodyHandle& h) {
+    h.hasStepPoses = false;  // no blend from where it was
     btTransform pose = PoseOf(h.rb->transform()) * h.ObjectToCom();
     h.body->setWorldTransform(pose);
     h.body->setInterpolationWorldTransform(pose);
@@ -385,6 +386,7 @@ void PhysicsWorld::RemoveBody(Rigidbody& rb, bool deliverExits) {
         if (j->a == h || j->b == h) RemoveJoint(*j->joint);
         else ++i;
     }
+    if (rb.IsAlive()) RestoreStepPose(*h);
     for (WheelCollider* w : std::vector<WheelCollider*>(h->wheels)) RemoveWheel(*w);
     std::vector<ColliderHandle*> all = h->children;
     all.insert(all.end(), h->triggers.begin(), h->triggers.end());
@@ -822,6 +824,7 @@ void PhysicsWorld::Step(float dt) {
     m_Stepping = true;
     m_World->stepSimulation(dt, 0, dt);
     WriteBack();
+    RecordStepPoses();
     UpdateFollowingTriggers();
     CheckJoints(dt);
     CollectContacts(dt);
@@ -858,6 +861,82 @@ void PhysicsWorld::WriteBack() {
             (void)hp->rb->transform().localToWorldMatrix();
             hp->writtenVersion = hp->rb->transform().WorldVersion();
         }
+}
+
+// ---- drawing between steps ---------------------------------------------------------------------
+//
+// Steps come at 50 a second and frames at the display's rate, so a fast car drawn at its step pose
+// moves in uneven strides. An interpolated body's object is shown between its last two step poses,
+// as far along as game time is past the last step (a step's lag, evenly paced). Before the next
+// step it goes back to its true pose, so steps, fixed updates and contacts never see the blend. An
+// object that someone moves while it is shown keeps that move: the next step takes it as a teleport.
+
+namespace {
+bool DrawnBetweenSteps(const BodyHandle& h) {
+    if (!h.inWorld || h.rb->isKinematic() || h.rb->interpolation() != RigidbodyInterpolation::Interpolate) return false;
+    // A body inside another body's object moves with it.
+    const Transform* parent = h.rb->transform().parent();
+    return !parent || !parent->gameObject().GetComponentInParent<Rigidbody>();
+}
+} // namespace
+
+void PhysicsWorld::RecordStepPoses() {
+    for (auto& hp : m_Bodies) {
+        BodyHandle& h = *hp;
+        if (!DrawnBetweenSteps(h)) {
+            h.hasStepPoses = false;
+            continue;
+        }
+        const Transform& t = h.rb->transform();
+        const Vector3 p = t.position();
+        const Quaternion q = t.rotation();
+        if (h.hasStepPoses) {
+            h.prevPos = h.lastPos;
+            h.prevRot = h.lastRot;
+        } else {
+            h.prevPos = p;
+            h.prevRot = q;
+        }
+        h.lastPos = p;
+        h.lastRot = q;
+        h.hasStepPoses = true;
+    }
+}
+
+void PhysicsWorld::RestoreStepPose(BodyHandle& h) {
+    if (!h.shownBetween) return;
+    h.shownBetween = false;
+    Transform& t = h.rb->transform();
+    if (t.WorldVersion() != h.shownVersion) {
+        h.hasStepPoses = false;  // moved while shown: that move stands
+        return;
+    }
+    t.SetPositionAndRotation(h.lastPos, h.lastRot);
+    (void)t.localToWorldMatrix();
+    h.writtenVersion = t.WorldVersion();
+}
+
+void PhysicsWorld::RestoreStepPoses() {
+    for (auto& hp : m_Bodies) RestoreStepPose(*hp);
+}
+
+void PhysicsWorld::ShowBetweenSteps(float alpha) {
+    if (!std::isfinite(alpha)) return;
+    alpha = Mathf::Clamp01(alpha);
+    for (auto& hp : m_Bodies) {
+        BodyHandle& h = *hp;
+        if (!h.hasStepPoses || !DrawnBetweenSteps(h)) continue;
+        Transform& t = h.rb->transform();
+        // Moved by someone since the step (or since the last blend): leave it where it was put.
+        const uint64_t expected = h.shownBetween ? h.shownVersion : h.writtenVersion;
+        if (t.WorldVersion() != expected) continue;
+        t.SetPositionAndRotation(Vector3::Lerp(h.prevPos, h.lastPos, alpha),
+                                 Quaternion::Slerp(h.prevRot, h.lastRot, alpha));
+        (void)t.localToWorldMatrix();
+        h.shownVersion = t.WorldVersion();
+        h.writtenVersion = h.shownVersion;
+        h.shownBetween = true;
+    }
 }
 
 void PhysicsWorld::UpdateFollowingTriggers() {

@@ -225,8 +225,13 @@ void Rigidbody::MoveRotation(Quaternion q) {
     m_Handle->kinematicRot = q.Normalized();
 }
 
-Vector3 Rigidbody::position() const { return transform().position(); }
-Quaternion Rigidbody::rotation() const { return transform().rotation(); }
+// While the object is drawn between steps, the body is still where the last step left it.
+Vector3 Rigidbody::position() const {
+    return m_Handle && m_Handle->shownBetween ? m_Handle->lastPos : transform().position();
+}
+Quaternion Rigidbody::rotation() const {
+    return m_Handle && m_Handle->shownBetween ? m_Handle->lastRot : transform().rotation();
+}
 
 bool Rigidbody::IsSleeping() const {
     if (btRigidBody* b = Live(m_Handle)) return b->getActivationState() == ISLAND_SLEEPING;

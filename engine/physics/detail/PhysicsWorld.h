@@ -101,6 +101,13 @@ struct BodyHandle {
     bool sharesDirty = true;
     uint32_t comVersion = 0;
     btVector3 preVelocity{0, 0, 0}, preAngular{0, 0, 0};  // at the start of the step
+    // Drawing between steps: the object's pose after the step before and after the last step;
+    // while `shownBetween`, the object shows a blend and `shownVersion` is its transform version.
+    Vector3 prevPos, lastPos;
+    Quaternion prevRot, lastRot;
+    bool hasStepPoses = false;
+    bool shownBetween = false;
+    uint64_t shownVersion = 0;
 
     btTransform ObjectToCom() const { return btTransform(btQuaternion::getIdentity(), ToBt(com)); }
 };
@@ -153,6 +160,8 @@ public:
     ~PhysicsWorld() override;
 
     void Step(float dt) override;
+    void RestoreStepPoses() override;
+    void ShowBetweenSteps(float alpha) override;
     void OnDestroyed(Object& obj) override;
 
     static PhysicsWorld* Current();
@@ -207,6 +216,8 @@ private:
     void RemoveSingleFromWorld(ColliderHandle& ch);
     void TeleportBody(BodyHandle& h);
     void WriteBack();
+    void RecordStepPoses();
+    void RestoreStepPose(BodyHandle& h);
     void UpdateFollowingTriggers();
     void CollectContacts(float dt);
     void DispatchContacts();

@@ -1,4 +1,5 @@
-// Bodies: force modes, centre of mass, kinematic moves, compound shapes and friction on a slope.
+// Bodies: force modes, centre of mass, kinematic moves, compound shapes, friction on a slope and
+// drawing between steps.
 
 #include <cmath>
 
@@ -133,6 +134,47 @@ TEST_F(Bodies, BoxOnAThirtyDegreeSlopeFollowsCoulombFriction) {
             EXPECT_NEAR(a, expected, 0.05f * expected) << rows[i].name;
         }
     }
+}
+
+// At 60 frames a second against 50 steps, an interpolated body is shown a step behind, moving
+// every frame; its true pose (and so the physics) is the same as an uninterpolated twin's, and a
+// move made while it is shown stands.
+TEST_F(Bodies, InterpolatedBodyIsShownBetweenStepsWithoutChangingThePhysics) {
+    constexpr float kSpeed = 10.0f;
+    GameObject* shown = Box("Interpolated", {0, 10, 0}, {1, 1, 1}, 1);
+    GameObject* plain = Box("Plain", {0, 10, 5}, {1, 1, 1}, 1);
+    Rigidbody* a = shown->GetComponent<Rigidbody>();
+    Rigidbody* b = plain->GetComponent<Rigidbody>();
+    a->SetInterpolation(RigidbodyInterpolation::Interpolate);
+    for (Rigidbody* rb : {a, b}) {
+        rb->SetUseGravity(false);
+        rb->SetVelocity({kSpeed, 0, 0});
+    }
+    const float frame = 1.0f / 60.0f;
+    engine->Frame(frame);
+    engine->Frame(frame);
+    float lastShown = shown->transform().position().x, lastPlain = plain->transform().position().x;
+    int plainStalls = 0;
+    for (int i = 0; i < 60; ++i) {
+        engine->Frame(frame);
+        const float x = shown->transform().position().x;
+        EXPECT_GT(x, lastShown + 0.5f * kSpeed * frame) << "frame " << i << ": the shown body moves every frame";
+        EXPECT_NEAR(x, kSpeed * (Time::time() - Time::fixedDeltaTime()), 1e-3f) << "a step behind game time";
+        EXPECT_NEAR(a->position().x, plain->transform().position().x, 1e-5f) << "true pose as its twin's";
+        if (plain->transform().position().x == lastPlain) ++plainStalls;
+        lastShown = x;
+        lastPlain = plain->transform().position().x;
+    }
+    EXPECT_GE(plainStalls, 8) << "the step pose stands still on frames without a step";
+
+    // A move between frames (as from an Update) is where the body goes next.
+    shown->transform().SetPosition({0, 20, 0});
+    engine->Frame(frame);
+    engine->Frame(frame);
+    EXPECT_NEAR(a->position().y, 20.0f, 1e-4f);
+    EXPECT_LT(a->position().x, 2 * kSpeed * Time::fixedDeltaTime() + 1e-3f);
+    EXPECT_NEAR(shown->transform().position().y, 20.0f, 1e-4f);
+    EXPECT_LT(shown->transform().position().x, 2 * kSpeed * Time::fixedDeltaTime() + 1e-3f) << "no blend from the old place";
 }
 
 } // namespace
