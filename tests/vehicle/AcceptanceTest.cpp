@@ -194,6 +194,27 @@ TEST_F(Samples, FlatPadStraightLineFiguresMatchWhatEachCarsValuesAllow) {
     }
 }
 
+// One physics step of the car on the circle.
+struct CircleSample {
+    float speed;     // m/s
+    float radius;    // m from the circle's centre
+    Vector3 flatV;   // horizontal velocity, m/s
+};
+
+// Driving the circle for the whole last second: within 1 m of it, and on a path as curved as the
+// circle (the mean sideways acceleration within 2 % of v²/R). A car crossing the line on its way
+// back from running wide is within 1 m too, but drives a wider curve than the circle's.
+bool OnTheCircle(const std::vector<CircleSample>& window, float R, float step) {
+    if (window.size() < 2) return false;
+    float accel = 0, needed = 0;
+    for (size_t i = 1; i < window.size(); ++i) {
+        if (std::fabs(window[i].radius - R) >= 1) return false;
+        accel += (window[i].flatV - window[i - 1].flatV).Magnitude() / step;
+        needed += window[i].speed * window[i].speed / R;
+    }
+    return std::fabs(accel - needed) < 0.02f * needed;
+}
+
 TEST_F(Samples, SkidPadHoldsTheCircleUpToTheSpeedItsSidewaysPeakAllows) {
     constexpr float R = 50, lane = 3;  // the circle and its marked lane, m
     for (const char* name : kCars) {
@@ -211,7 +232,7 @@ TEST_F(Samples, SkidPadHoldsTheCircleUpToTheSpeedItsSidewaysPeakAllows) {
         // where the driver wants them; the target speed creeps up until the car leaves the lane.
         const float lookahead = 12;
         float target = 12, integral = 0, held = 0, t = 0;
-        std::vector<float> window;  // the last second of speeds
+        std::vector<CircleSample> window;  // the last second
         bool left = false;
         while (t < 300 && !left) {
             const Vector3 p = car->transform().position();
@@ -232,14 +253,15 @@ TEST_F(Samples, SkidPadHoldsTheCircleUpToTheSpeedItsSidewaysPeakAllows) {
             HoldSpeed(car, target);
             engine->Frame(kStep);
             t += kStep;
-            window.push_back(car->CurrentSpeed());
-            if (window.size() > 50) window.erase(window.begin());
+            const Vector3 v = car->GetComponent<Rigidbody>()->velocity();
+            window.push_back({car->CurrentSpeed(), radius, Vector3(v.x, 0, v.z)});
+            if (window.size() > 51) window.erase(window.begin());
             // 0.05 m/s²: slow enough to stay near steady state, up to 10 % past the prediction.
             if (t > 20) target = std::min(target + 0.05f * kStep, 1.1f * b.skidPad);
             if (t > 10 && std::fabs(radius - R) > lane) left = true;
-            else if (t > 10 && std::fabs(radius - R) < 1) {  // on the line, not running wide in the lane
+            else if (t > 10 && window.size() > 50 && OnTheCircle(window, R, kStep)) {
                 float mean = 0;
-                for (float v : window) mean += v / window.size();
+                for (const CircleSample& c : window) mean += c.speed / window.size();
                 held = std::max(held, mean);
             }
         }
