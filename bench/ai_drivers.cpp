@@ -1,11 +1,12 @@
 // What computer drivers cost. Whole physics steps of the test circuit with N cars, once driven by
-// race drivers and once held on a fixed throttle (the difference is the drivers' share: path
-// queries, probes and stuck checks), and the path queries on their own. The per-step time of the
+// race drivers and once held on a fixed throttle; the drivers' own work timed on its own; and the
+// path queries on their own. The per-step time of the
 // 100-driver world against the 0.02 s step is the headless real-time factor.
 //
 //   bench_ai_drivers --benchmark_counters_tabular=true
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -95,6 +96,34 @@ void BM_CircuitStepWithRaceDrivers(benchmark::State& state) { StepWorld(state, t
 void BM_CircuitStepWithFixedThrottle(benchmark::State& state) { StepWorld(state, false); }
 BENCHMARK(BM_CircuitStepWithRaceDrivers)->Arg(8)->Arg(100)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CircuitStepWithFixedThrottle)->Arg(8)->Arg(100)->Unit(benchmark::kMicrosecond);
+
+// The drivers' own work per physics step (path queries, probes, speed and steering, stuck checks),
+// timed apart from the cars and the physics: the engine stops calling the drivers, and each
+// iteration calls every driver's fixed update by hand (timed), then runs the step (not timed) with
+// the commands they set, so the race goes on as it would.
+void BM_RaceDriverLogic(benchmark::State& state) {
+    const int cars = static_cast<int>(state.range(0));
+    World world(cars, true);
+    if (!world.path) {
+        state.SkipWithError("the circuit or a car template did not load");
+        return;
+    }
+    std::vector<RaceAIControl*> drivers;
+    for (GameObject* root : SceneManager::GetActiveScene()->GetRootGameObjects())
+        if (auto* d = root->GetComponent<RaceAIControl>()) drivers.push_back(d);
+    for (RaceAIControl* d : drivers) d->SetEnabled(false);  // still the cars' control sources
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        for (RaceAIControl* d : drivers) d->FixedUpdate();
+        const auto end = std::chrono::steady_clock::now();
+        state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+        world.engine.Frame(0.02f);
+    }
+    state.counters["per_car_s"] = benchmark::Counter(static_cast<double>(drivers.size()),
+                                                     benchmark::Counter::kIsIterationInvariantRate |
+                                                         benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_RaceDriverLogic)->Arg(8)->Arg(100)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 // One race driver's path work per step: two look-ahead queries and the progress point.
 void BM_PathQueries(benchmark::State& state) {
