@@ -930,12 +930,14 @@ void PhysicsWorld::ShowBetweenSteps(float alpha) {
         // Moved by someone since the step (or since the last blend): leave it where it was put.
         const uint64_t expected = h.shownBetween ? h.shownVersion : h.writtenVersion;
         if (t.WorldVersion() != expected) continue;
+        if (h.shownBetween && h.shownAlpha == alpha) continue;  // a frame without game time
         t.SetPositionAndRotation(Vector3::Lerp(h.prevPos, h.lastPos, alpha),
                                  Quaternion::Slerp(h.prevRot, h.lastRot, alpha));
         (void)t.localToWorldMatrix();
         h.shownVersion = t.WorldVersion();
         h.writtenVersion = h.shownVersion;
         h.shownBetween = true;
+        h.shownAlpha = alpha;
     }
 }
 

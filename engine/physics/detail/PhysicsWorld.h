@@ -107,6 +107,7 @@ struct BodyHandle {
     Quaternion prevRot, lastRot;
     bool hasStepPoses = false;
     bool shownBetween = false;
+    float shownAlpha = 0;
     uint64_t shownVersion = 0;
 
     btTransform ObjectToCom() const { return btTransform(btQuaternion::getIdentity(), ToBt(com)); }
