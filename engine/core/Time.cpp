@@ -7,6 +7,8 @@
 #include <cmath>
 #include <ctime>
 
+#include "engine/math/Mathf.h"
+
 namespace tg {
 
 namespace {
@@ -103,8 +105,7 @@ bool Time::Internal_BeginFixedStep() {
 float Time::Internal_StepFraction() {
     const Clock& c = C();
     if (!(c.fixedDeltaTime > 0)) return 1.0f;
-    const double f = (c.time - c.fixedTime) / c.fixedDeltaTime;
-    return static_cast<float>(f < 0 ? 0.0 : (f > 1 ? 1.0 : f));
+    return Mathf::Clamp01(static_cast<float>((c.time - c.fixedTime) / c.fixedDeltaTime));
 }
 
 void Time::Internal_EndFixedStep() { C().inFixed = false; }

@@ -54,6 +54,12 @@ namespace {
 
 btTransform PoseOf(const Transform& t) { return btTransform(ToBt(t.rotation().Normalized()), ToBt(t.position())); }
 
+// A body on an object below another body's object: moving the parent moves it too.
+bool InsideAnotherBody(const Rigidbody& rb) {
+    const Transform* parent = rb.transform().parent();
+    return parent && parent->gameObject().GetComponentInParent<Rigidbody>();
+}
+
 Vector3 AbsV(Vector3 v) { return {std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)}; }
 
 // Rigidbody nearest at or above `t`, searching the raw hierarchy (inactive objects are skipped by
@@ -839,7 +845,7 @@ void PhysicsWorld::WriteBack() {
             BodyHandle& h = *hp;
             if (!h.inWorld || h.rb->isKinematic()) continue;
             if (h.body->getActivationState() == ISLAND_SLEEPING && pass == 0) continue;
-            bool nested = h.rb->transform().parent() && h.rb->transform().parent()->gameObject().GetComponentInParent<Rigidbody>();
+            const bool nested = InsideAnotherBody(*h.rb);
             if (pass == 1 && !nested) continue;
             btTransform objectPose = h.body->getWorldTransform() * h.ObjectToCom().inverse();
             Vector3 p = FromBt(objectPose.getOrigin());
@@ -874,9 +880,7 @@ void PhysicsWorld::WriteBack() {
 namespace {
 bool DrawnBetweenSteps(const BodyHandle& h) {
     if (!h.inWorld || h.rb->isKinematic() || h.rb->interpolation() != RigidbodyInterpolation::Interpolate) return false;
-    // A body inside another body's object moves with it.
-    const Transform* parent = h.rb->transform().parent();
-    return !parent || !parent->gameObject().GetComponentInParent<Rigidbody>();
+    return !InsideAnotherBody(*h.rb);  // that one moves with its parent body
 }
 } // namespace
 

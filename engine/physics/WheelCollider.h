@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "engine/core/Component.h"
+#include "engine/math/Mathf.h"
 
 namespace tg {
 
@@ -107,20 +108,21 @@ private:
     WheelHandle* m_Handle = nullptr;
 };
 
+namespace detail {
 // Cubic from (x0, y0) to (x1, y1) with zero slope at both ends.
-inline float WheelFrictionCurveFlatEnded(float x, float x0, float y0, float x1, float y1) {
+inline float FlatEnded(float x, float x0, float y0, float x1, float y1) {
     if (!(x1 > x0)) return y1;
-    float t = (x - x0) / (x1 - x0);
-    t = t < 0.0f ? 0.0f : (t > 1.0f ? 1.0f : t);
+    const float t = Mathf::Clamp01((x - x0) / (x1 - x0));
     return y0 + (y1 - y0) * t * t * (3.0f - 2.0f * t);
 }
+} // namespace detail
 
 inline float WheelFrictionCurve::Evaluate(float slip) const {
     float s = std::fabs(slip);
     if (!std::isfinite(s)) s = asymptoteSlip;
     float v;
-    if (s <= extremumSlip) v = WheelFrictionCurveFlatEnded(s, 0.0f, 0.0f, extremumSlip, extremumValue);
-    else if (s <= asymptoteSlip) v = WheelFrictionCurveFlatEnded(s, extremumSlip, extremumValue, asymptoteSlip, asymptoteValue);
+    if (s <= extremumSlip) v = detail::FlatEnded(s, 0.0f, 0.0f, extremumSlip, extremumValue);
+    else if (s <= asymptoteSlip) v = detail::FlatEnded(s, extremumSlip, extremumValue, asymptoteSlip, asymptoteValue);
     else v = asymptoteValue;
     return v * stiffness;
 }
