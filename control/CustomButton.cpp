@@ -13,8 +13,9 @@ void CustomButton::OnPointerEnter(int pointerId) {
 
 void CustomButton::OnPointerExit(int pointerId) {
     Button::OnPointerExit(pointerId);
-    // Another finger may still be over the button; the flag follows the base's own count.
-    m_IsPointerInside = isPointerInside();
+    // Each pointer counts for itself: the one that leaves clears the flag even when another
+    // finger still rests on the button (it sets it again when it moves onto it anew).
+    m_IsPointerInside = false;
 }
 
 void CustomButton::OnDisable() {

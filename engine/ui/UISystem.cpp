@@ -91,9 +91,12 @@ void Route(int id, bool present, Vector2 pos, bool wentDown, bool wentUp) {
         ps.pressed = Ref<Button>(now);
     }
     if (wentUp) {
+        // A lifting finger is no longer present, but it lifts at a point: the click goes to the
+        // button it went down on when it is still over that button there.
+        Button* under = present ? now : TargetAt(pos);
         if (Button* p = ps.pressed.Get()) {
             p->OnPointerUp(id);
-            if (p == now) p->Click();
+            if (p == under) p->Click();
         }
         ps.pressed.Reset();
     }

@@ -169,6 +169,98 @@ TEST_F(PlayerCarInputTest, ShippingMobileControlsDriveTheCarWithAFinger) {
     EXPECT_FLOAT_EQ(input->TargetHorizontal(), 0);
 }
 
+TEST_F(PlayerCarInputTest, EveryShippedTapButtonClicksOnceOnATapAndNeverWhenTheFingerSlidesOff) {
+    Application::SetMobilePlatform(true);
+    GameObject* tpl = Resources::LoadTemplate("rigs/mobile_controls");
+    ASSERT_NE(tpl, nullptr);
+    Instantiate(*tpl);
+    Frame();
+    MobileUI* ui = MobileUI::Instance();
+    ASSERT_NE(ui, nullptr);
+    auto centre = [](Button* b) {
+        Vector2 c[4];
+        b->GetComponent<RectTransform>()->GetScreenCorners(c);
+        return (c[0] + c[2]) * 0.5f;
+    };
+    using Kind = InputEvent::Kind;
+    const Vector2 offButtons{960, 540};  // the middle of the screen holds no control
+    auto check = [&](Button* b, const char* name) {
+        ASSERT_NE(b, nullptr) << name;
+        int clicks = 0;
+        b->AddListener(this, [&] { ++clicks; });
+        const Vector2 at = centre(b);
+        Frame({Finger(Kind::FingerDown, 4, at)});
+        Frame({Finger(Kind::FingerUp, 4, at)});
+        Frame();
+        EXPECT_EQ(clicks, 1) << name << ": a tap clicks once";
+        // Down and up between two frames is a tap too.
+        Frame({Finger(Kind::FingerDown, 5, at), Finger(Kind::FingerUp, 5, at)});
+        Frame();
+        Frame();
+        EXPECT_EQ(clicks, 2) << name << ": a tap inside one frame clicks once";
+        Frame({Finger(Kind::FingerDown, 6, at)});
+        Frame({Finger(Kind::FingerMove, 6, offButtons)});
+        Frame({Finger(Kind::FingerUp, 6, offButtons)});
+        Frame();
+        EXPECT_EQ(clicks, 2) << name << ": a finger that slid off before lifting does not click";
+        b->RemoveListener(this);
+    };
+
+    check(ui->ChangeViewButton.Get(), "ChangeViewButton");
+    check(ui->ResetCarButton.Get(), "ResetCarButton");
+
+    // The menu button opens the panel of the remaining command buttons; its close button takes
+    // its place.
+    Transform* openT = ui->transform().Find("OpenPanelButton");
+    Transform* closeT = ui->transform().Find("ClosePanelButton");
+    ASSERT_TRUE(openT && closeT);
+    GameObject* open = &openT->gameObject();
+    GameObject* close = &closeT->gameObject();
+    auto tap = [&](GameObject* go) {
+        const Vector2 at = centre(go->GetComponent<Button>());
+        Frame({Finger(Kind::FingerDown, 8, at)});
+        Frame({Finger(Kind::FingerUp, 8, at)});
+        Frame();
+    };
+    tap(open);
+    EXPECT_FALSE(open->activeSelf()) << "the menu button opened the panel";
+    ASSERT_TRUE(close->activeSelf());
+    tap(close);
+    EXPECT_TRUE(open->activeSelf()) << "the close button shut it";
+    tap(open);
+    Frames(100);  // the panel slides open
+    const std::pair<Ref<Button>*, const char*> panel[] = {
+        {&ui->LightsButton, "LightsButton"},         {&ui->LeftTurnButton, "LeftTurnButton"},
+        {&ui->RightTurnButton, "RightTurnButton"},   {&ui->AlarmButton, "AlarmButton"},
+        {&ui->TrailerButton, "TrailerButton"},       {&ui->SelectNextCarButton, "SelectNextCarButton"},
+        {&ui->RestartSceneButton, "RestartSceneButton"},
+    };
+    for (const auto& [slot, name] : panel) check(slot->Get(), name);
+}
+
+TEST_F(PlayerCarInputTest, EachFingerOnTheBoostButtonCountsForItself) {
+    Application::SetMobilePlatform(true);
+    GameObject* tpl = Resources::LoadTemplate("rigs/mobile_controls");
+    ASSERT_NE(tpl, nullptr);
+    Instantiate(*tpl);
+    Frame();
+    CustomButton* boost = MobileUI::Instance()->BoostButton.Get();
+    ASSERT_NE(boost, nullptr);
+    Vector2 c[4];
+    boost->GetComponent<RectTransform>()->GetScreenCorners(c);
+    const Vector2 at = (c[0] + c[2]) * 0.5f;
+    using Kind = InputEvent::Kind;
+    Frame({Finger(Kind::FingerDown, 1, at), Finger(Kind::FingerDown, 2, at + Vector2{10, 0})});
+    EXPECT_TRUE(boost->IsPointerInside());
+    Frame({Finger(Kind::FingerUp, 1, at)});
+    Frame();
+    EXPECT_FALSE(boost->IsPointerInside()) << "the finger that left clears it";
+    Frame({Finger(Kind::FingerMove, 2, at + Vector2{20, 0})});
+    EXPECT_FALSE(boost->IsPointerInside()) << "a finger moving within the button does not enter it anew";
+    Frame({Finger(Kind::FingerDown, 3, at)});
+    EXPECT_TRUE(boost->IsPointerInside()) << "a new finger sets it";
+}
+
 }  // namespace
 
 namespace {
