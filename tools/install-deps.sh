@@ -3,7 +3,7 @@
 set -euo pipefail
 PKGS=(build-essential cmake pkg-config libbullet-dev libsdl2-dev libimgui-dev libopenal-dev
       libsqlite3-dev nlohmann-json3-dev libstb-dev libgtest-dev libgmock-dev libbenchmark-dev
-      xvfb xauth libgl1-mesa-dri libgl1-mesa-dev libegl-dev fonts-dejavu-core)
+      python3-matplotlib xvfb xauth libgl1-mesa-dri libgl1-mesa-dev libegl-dev fonts-dejavu-core)
 missing=()
 for p in "${PKGS[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

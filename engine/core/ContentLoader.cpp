@@ -123,6 +123,9 @@ struct Ctx {
     bool isAsset = false;
     std::string error;
     bool failed = false;
+    // The checker's mode: every problem is added here and reading goes on past it (the bad value
+    // keeps its default, a bad object is left out) instead of stopping at the first.
+    std::vector<std::string>* problems = nullptr;
     struct Fixup {
         Component* component = nullptr;
         Asset* asset = nullptr;
@@ -134,8 +137,13 @@ struct Ctx {
 
     void Fail(const std::string& pointer, const std::string& where, const std::string& what) {
         if (failed) return;
+        std::string text = label + ": at " + (pointer.empty() ? "/" : pointer) + (where.empty() ? "" : " (" + where + ")") + ": " + what;
+        if (problems) {
+            problems->push_back(std::move(text));
+            return;
+        }
         failed = true;
-        error = label + ": at " + (pointer.empty() ? "/" : pointer) + (where.empty() ? "" : " (" + where + ")") + ": " + what;
+        error = std::move(text);
     }
 };
 
@@ -576,11 +584,13 @@ GameObject* BuildObject(Ctx& ctx, const json& j, const std::string& pointer, Tra
             auto ti = cj.is_object() ? cj.find("type") : cj.end();
             if (!cj.is_object() || ti == cj.end() || !ti->is_string()) {
                 ctx.Fail(cp, where, "expected a component record {\"type\": \"Name\", ...}, got " + Describe(cj));
+                if (ctx.problems) continue;  // the checker reads on to the next component
                 return nullptr;
             }
             std::string type = ti->get<std::string>();
             if (type == "Transform") {
                 ctx.Fail(cp + "/type", where, "the Transform is set with the object's position, rotation and scale");
+                if (ctx.problems) continue;
                 return nullptr;
             }
             Component* target = nullptr;
@@ -591,6 +601,7 @@ GameObject* BuildObject(Ctx& ctx, const json& j, const std::string& pointer, Tra
                 const ComponentType* t = Registry::FindComponentType(type);
                 if (!t) {
                     ctx.Fail(cp + "/type", where, "unknown component type \"" + type + "\" (not registered)");
+                    if (ctx.problems) continue;
                     return nullptr;
                 }
                 target = go->Internal_Add(t->create());
@@ -650,10 +661,11 @@ bool SafeName(const std::string& name) {
 
 std::string ScenePath(const std::string& sceneName) { return Root() + "/scenes/" + sceneName + ".json"; }
 
-bool LoadSceneText(const std::string& text, const std::string& label, Scene& into, std::string& error) {
+namespace {
+
+bool ReadSceneText(Ctx& ctx, const std::string& text, const std::string& label, Scene& into, std::string& error) {
     json doc;
     if (!Parse(text, label, doc, error)) return false;
-    Ctx ctx;
     ctx.label = label;
     ctx.scene = &into;
     bool ok = BuildObjects(ctx, doc, false, nullptr);
@@ -661,17 +673,17 @@ bool LoadSceneText(const std::string& text, const std::string& label, Scene& int
     return ok;
 }
 
-bool LoadSceneFile(const std::string& sceneName, Scene& into, std::string& error) {
+bool ReadSceneFile(Ctx& ctx, const std::string& sceneName, Scene& into, std::string& error) {
     if (!SafeName(sceneName)) {
         error = "scene name \"" + sceneName + "\" is not a name from the build list or a path under " + Root() + "/scenes/";
         return false;
     }
     std::string path = ScenePath(sceneName), text;
     if (!ReadFile(path, text, error)) return false;
-    return LoadSceneText(text, path, into, error);
+    return ReadSceneText(ctx, text, path, into, error);
 }
 
-GameObject* LoadTemplateFile(const std::string& name, Scene& holder, std::string& error) {
+GameObject* ReadTemplateFile(Ctx& ctx, const std::string& name, Scene& holder, std::string& error) {
     if (!SafeName(name)) {
         error = "template name \"" + name + "\" is not a path under " + Root() + "/templates/";
         return nullptr;
@@ -680,7 +692,6 @@ GameObject* LoadTemplateFile(const std::string& name, Scene& holder, std::string
     if (!ReadFile(path, text, error)) return nullptr;
     json doc;
     if (!Parse(text, path, doc, error)) return nullptr;
-    Ctx ctx;
     ctx.label = path;
     ctx.scene = &holder;
     GameObject* root = nullptr;
@@ -693,7 +704,7 @@ GameObject* LoadTemplateFile(const std::string& name, Scene& holder, std::string
     return root;
 }
 
-std::unique_ptr<Asset> LoadAssetFile(const std::string& name, std::string& error) {
+std::unique_ptr<Asset> ReadAssetFile(Ctx& ctx, const std::string& name, std::string& error) {
     if (!SafeName(name)) {
         error = "asset name \"" + name + "\" is not a path under " + Root() + "/resources/";
         return nullptr;
@@ -702,7 +713,6 @@ std::unique_ptr<Asset> LoadAssetFile(const std::string& name, std::string& error
     if (!ReadFile(path, text, error)) return nullptr;
     json doc;
     if (!Parse(text, path, doc, error)) return nullptr;
-    Ctx ctx;
     ctx.label = path;
     ctx.isAsset = true;
     if (!doc.is_object()) {
@@ -748,6 +758,51 @@ std::unique_ptr<Asset> LoadAssetFile(const std::string& name, std::string& error
         return nullptr;
     }
     return asset;
+}
+
+// Runs a reader in the checker's mode: problems collected, the reader's own early error (a
+// missing file, malformed JSON) added as one more.
+template <class Read>
+void Check(std::vector<std::string>& problems, Read read) {
+    Ctx ctx;
+    ctx.problems = &problems;
+    std::string error;
+    read(ctx, error);
+    if (!error.empty()) problems.push_back(error);
+}
+
+} // namespace
+
+bool LoadSceneText(const std::string& text, const std::string& label, Scene& into, std::string& error) {
+    Ctx ctx;
+    return ReadSceneText(ctx, text, label, into, error);
+}
+
+bool LoadSceneFile(const std::string& sceneName, Scene& into, std::string& error) {
+    Ctx ctx;
+    return ReadSceneFile(ctx, sceneName, into, error);
+}
+
+GameObject* LoadTemplateFile(const std::string& name, Scene& holder, std::string& error) {
+    Ctx ctx;
+    return ReadTemplateFile(ctx, name, holder, error);
+}
+
+std::unique_ptr<Asset> LoadAssetFile(const std::string& name, std::string& error) {
+    Ctx ctx;
+    return ReadAssetFile(ctx, name, error);
+}
+
+void CheckSceneFile(const std::string& sceneName, Scene& into, std::vector<std::string>& problems) {
+    Check(problems, [&](Ctx& ctx, std::string& error) { ReadSceneFile(ctx, sceneName, into, error); });
+}
+
+void CheckTemplateFile(const std::string& name, Scene& holder, std::vector<std::string>& problems) {
+    Check(problems, [&](Ctx& ctx, std::string& error) { ReadTemplateFile(ctx, name, holder, error); });
+}
+
+void CheckAssetFile(const std::string& name, std::vector<std::string>& problems) {
+    Check(problems, [&](Ctx& ctx, std::string& error) { ReadAssetFile(ctx, name, error); });
 }
 
 bool LoadBuildList(std::vector<std::string>& scenes, std::string& error) {

@@ -22,6 +22,12 @@ bool LoadSceneText(const std::string& text, const std::string& label, Scene& int
 // One template's root object, built into `holder`.
 GameObject* LoadTemplateFile(const std::string& name, Scene& holder, std::string& error);
 std::unique_ptr<Asset> LoadAssetFile(const std::string& name, std::string& error);
+// The content checker's readers: the same reading as above, but going on past each problem, so
+// that `problems` ends with every one of them in the texts loading would give (a bad value keeps
+// its default, a bad object is left out of `into`).
+void CheckSceneFile(const std::string& sceneName, Scene& into, std::vector<std::string>& problems);
+void CheckTemplateFile(const std::string& name, Scene& holder, std::vector<std::string>& problems);
+void CheckAssetFile(const std::string& name, std::vector<std::string>& problems);
 bool LoadBuildList(std::vector<std::string>& scenes, std::string& error);
 // content/scenes/NAME.json (whether or not it exists).
 std::string ScenePath(const std::string& sceneName);
