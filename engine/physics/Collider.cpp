@@ -36,6 +36,18 @@ Collider::Collider(const Collider& o)
     ++PhysicsRegistry::Get().version;
 }
 
+ShapeDescription TerrainCollider::DescribeShape() const {
+    ShapeDescription d;
+    d.kind = ShapeDescription::Kind::Terrain;
+    if (const TerrainData* t = terrainData.get()) {
+        d.terrainResolution = t->resolution;
+        d.terrainWidth = t->size.x;
+        d.terrainLength = t->size.z;
+        d.terrainHeightCount = t->heights.size();
+    }
+    return d;
+}
+
 Collider::~Collider() {
     if (m_Handle && m_Handle->world) m_Handle->world->RemoveCollider(*this, false);
     PhysicsRegistry::Remove(PhysicsRegistry::Get().colliders, this);

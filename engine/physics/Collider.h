@@ -2,6 +2,8 @@
 // Collider shapes. A collider belongs to the nearest Rigidbody on its object or above it; with
 // none it is static. Sizes are in the collider object's local space (its scale applies).
 
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -21,6 +23,26 @@ struct PhysicMaterial {
     void Reflect(Reflector& r);
 };
 
+struct TerrainData;
+
+// What a collider's shape is built from: its kind and every designer value that sizes it. The
+// world keeps the description a shape was built from and rebuilds the shape when the collider's
+// description no longer equals it. A plain value: describing a collider allocates nothing.
+struct ShapeDescription {
+    enum class Kind : uint8_t { None, Box, Sphere, Capsule, Mesh, Terrain };
+    Kind kind = Kind::None;
+    Vector3 center;                      // box, sphere, capsule
+    Vector3 size;                        // box
+    float radius = 0;                    // sphere, capsule
+    float height = 0;                    // capsule
+    int direction = 1;                   // capsule
+    bool convex = false;                 // mesh
+    int terrainResolution = 0;           // terrain: the grid's shape (its heights are read at build)
+    float terrainWidth = 0, terrainLength = 0;
+    size_t terrainHeightCount = 0;
+    bool operator==(const ShapeDescription&) const = default;
+};
+
 class Collider : public Component {
 public:
     Collider();
@@ -37,6 +59,8 @@ public:
     Rigidbody* attachedRigidbody() const;
     // World bounds of the shape.
     Bounds bounds() const;
+    // The shape as its fields stand now.
+    virtual ShapeDescription DescribeShape() const = 0;
 
     void Reflect(Reflector& r) override;
 
@@ -62,6 +86,13 @@ public:
     Vector3 size = Vector3::One();
     void SetCenter(Vector3 c) { center = c; Internal_MarkShapeDirty(); }
     void SetSize(Vector3 s) { size = s; Internal_MarkShapeDirty(); }
+    ShapeDescription DescribeShape() const override {
+        ShapeDescription d;
+        d.kind = ShapeDescription::Kind::Box;
+        d.center = center;
+        d.size = size;
+        return d;
+    }
     void Reflect(Reflector& r) override;
 };
 
@@ -70,6 +101,13 @@ class SphereCollider final : public Collider {
 public:
     Vector3 center;
     float radius = 0.5f;
+    ShapeDescription DescribeShape() const override {
+        ShapeDescription d;
+        d.kind = ShapeDescription::Kind::Sphere;
+        d.center = center;
+        d.radius = radius;
+        return d;
+    }
     void Reflect(Reflector& r) override;
 };
 
@@ -81,6 +119,15 @@ public:
     float radius = 0.5f;
     float height = 2.0f;
     int direction = 1;
+    ShapeDescription DescribeShape() const override {
+        ShapeDescription d;
+        d.kind = ShapeDescription::Kind::Capsule;
+        d.center = center;
+        d.radius = radius;
+        d.height = height;
+        d.direction = direction;
+        return d;
+    }
     void Reflect(Reflector& r) override;
 };
 
@@ -95,6 +142,12 @@ public:
     bool convex = false;
     // Content: the mesh to build when none is set; with neither, the object's MeshFilter mesh.
     MeshGeneratorSpec generator;
+    ShapeDescription DescribeShape() const override {
+        ShapeDescription d;
+        d.kind = ShapeDescription::Kind::Mesh;
+        d.convex = convex;
+        return d;
+    }
     void Reflect(Reflector& r) override;
     // The mesh the shape is built from: the shared mesh, else the generated one, else the
     // object's MeshFilter mesh (null when there is none).
@@ -127,6 +180,7 @@ class TerrainCollider final : public Collider {
     TG_COMPONENT(TerrainCollider)
 public:
     std::shared_ptr<TerrainData> terrainData;
+    ShapeDescription DescribeShape() const override;
     void Reflect(Reflector& r) override;
 };
 

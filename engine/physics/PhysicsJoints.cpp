@@ -22,8 +22,6 @@ namespace tg {
 
 namespace {
 
-btTransform PoseOf(const Transform& t) { return btTransform(ToBt(t.rotation().Normalized()), ToBt(t.position())); }
-
 btMatrix3x3 BasisFrom(Vector3 x, Vector3 yHint) {
     x = x.Normalized();
     if (x.SqrMagnitude() < 0.5f) x = Vector3::Right();

@@ -4,6 +4,7 @@
 
 #include <btBulletDynamicsCommon.h>
 
+#include <cmath>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -31,6 +32,14 @@ inline btVector3 ToBt(Vector3 v) { return {v.x, v.y, v.z}; }
 inline Vector3 FromBt(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
 inline btQuaternion ToBt(Quaternion q) { return {q.x, q.y, q.z, q.w}; }
 inline Quaternion FromBt(const btQuaternion& q) { return {q.x(), q.y(), q.z(), q.w()}; }
+
+// World pose of a transform (position and normalised rotation; scale is the shape's business).
+inline btTransform PoseOf(const Transform& t) { return btTransform(ToBt(t.rotation().Normalized()), ToBt(t.position())); }
+
+inline Vector3 AbsV(Vector3 v) { return {std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)}; }
+
+// A body on an object below another body's object: moving the parent moves it too.
+bool InsideAnotherBody(const Rigidbody& rb);
 
 // Local pose of one transform in the chain between a collider (or wheel) and its body, used to
 // notice when a child moved relative to the body without walking matrices every step.
@@ -71,7 +80,7 @@ struct ColliderHandle {
     Vector3 scale;                        // lossy scale the shape was built with
     uint64_t meshVersion = 0;
     const Mesh* meshPtr = nullptr;
-    std::vector<float> params;            // shape parameters the shape was built from
+    ShapeDescription described;           // what the shape was built from
     uint64_t staticVersion = 0;           // transform version a static object was placed at
     int layer = 0;
     bool trigger = false;

@@ -1,0 +1,337 @@
+// Queries: rays (closest and all), sphere casts and sphere overlaps against the world.
+
+#include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/math/Mathf.h"
+#include "engine/physics/detail/PhysicsWorld.h"
+
+namespace tg {
+
+namespace {
+
+uint32_t EffectiveMask(int layerMask) {
+    // The default mask leaves out the "Ignore Raycast" layer.
+    if (layerMask == Physics::kDefaultRaycastLayers) return ~(1u << Physics::kIgnoreRaycastLayer);
+    return static_cast<uint32_t>(layerMask);
+}
+
+struct RayFilter {
+    const PhysicsWorld* world;
+    uint32_t mask;
+    bool triggers;
+    const btCollisionObject* ignore;
+    bool Accept(const btCollisionObject* obj, int child, ColliderHandle*& out) const {
+        if (obj == ignore) return false;
+        ColliderHandle* ch = world->ColliderOf(obj, child);
+        if (!ch || !ch->collider->IsAlive()) return false;
+        if (ch->trigger && !triggers) return false;
+        if (!((1u << ch->layer) & mask)) return false;
+        out = ch;
+        return true;
+    }
+};
+
+struct ClosestRay : btCollisionWorld::RayResultCallback {
+    RayFilter filter;
+    ColliderHandle* best = nullptr;
+    btVector3 normal, point, from, to;
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+        auto* obj = static_cast<btCollisionObject*>(proxy->m_clientObject);
+        return obj != filter.ignore && (static_cast<uint32_t>(proxy->m_collisionFilterGroup) & filter.mask) != 0;
+    }
+    btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorld) override {
+        int child = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
+        ColliderHandle* ch = nullptr;
+        if (!filter.Accept(r.m_collisionObject, child, ch)) return m_closestHitFraction;
+        if (r.m_hitFraction >= m_closestHitFraction) return m_closestHitFraction;
+        m_closestHitFraction = r.m_hitFraction;
+        m_collisionObject = r.m_collisionObject;
+        best = ch;
+        normal = normalInWorld ? r.m_hitNormalLocal
+                               : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+        point = from.lerp(to, r.m_hitFraction);
+        return r.m_hitFraction;
+    }
+};
+
+struct AllRay : btCollisionWorld::RayResultCallback {
+    RayFilter filter;
+    btVector3 from, to;
+    std::vector<std::pair<float, RaycastHit>> hits;
+    float length = 0;
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+        return (static_cast<uint32_t>(proxy->m_collisionFilterGroup) & filter.mask) != 0;
+    }
+    btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorld) override {
+        int child = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
+        ColliderHandle* ch = nullptr;
+        if (!filter.Accept(r.m_collisionObject, child, ch)) return 1.0f;
+        m_collisionObject = r.m_collisionObject;
+        RaycastHit h;
+        h.collider = ch->collider;
+        h.rigidbody = ch->body ? ch->body->rb : nullptr;
+        btVector3 n = normalInWorld ? r.m_hitNormalLocal : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+        h.normal = FromBt(n.normalized());
+        h.point = FromBt(from.lerp(to, r.m_hitFraction));
+        h.distance = r.m_hitFraction * length;
+        // One hit per collider: the nearest.
+        for (auto& e : hits)
+            if (e.second.collider == h.collider) {
+                if (h.distance < e.second.distance) e = {h.distance, h};
+                return 1.0f;
+            }
+        hits.push_back({h.distance, h});
+        return 1.0f;
+    }
+};
+
+struct ClosestSweep : btCollisionWorld::ConvexResultCallback {
+    RayFilter filter;
+    ColliderHandle* best = nullptr;
+    btVector3 normal, point;
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+        return (static_cast<uint32_t>(proxy->m_collisionFilterGroup) & filter.mask) != 0;
+    }
+    btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorld) override {
+        int child = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
+        ColliderHandle* ch = nullptr;
+        if (!filter.Accept(r.m_hitCollisionObject, child, ch)) return m_closestHitFraction;
+        if (r.m_hitFraction >= m_closestHitFraction) return m_closestHitFraction;
+        m_closestHitFraction = r.m_hitFraction;
+        best = ch;
+        normal = normalInWorld ? r.m_hitNormalLocal
+                               : r.m_hitCollisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+        point = r.m_hitPointLocal;
+        return r.m_hitFraction;
+    }
+};
+
+// Ray against a box in the box's own frame, in double precision. Bullet casts a ray at a box as
+// a convex sweep whose tolerance grows with the box: on a ground box kilometres long the hit
+// wanders by centimetres and its normal tilts, which a wheel's spring feels as bumps. The slab
+// test is exact at any size. A ray that starts inside the box does not hit it.
+bool RayBox(const btVector3& from, const btVector3& to, const btTransform& pose, const btVector3& half,
+            btScalar& fraction, btVector3& normal) {
+    const btMatrix3x3& b = pose.getBasis();
+    const btVector3& c = pose.getOrigin();
+    double o[3], d[3];
+    const double rel[3] = {double(from.x()) - c.x(), double(from.y()) - c.y(), double(from.z()) - c.z()};
+    const double seg[3] = {double(to.x()) - from.x(), double(to.y()) - from.y(), double(to.z()) - from.z()};
+    for (int a = 0; a < 3; ++a) {
+        // Local axis a is column a of the basis.
+        o[a] = rel[0] * b[0][a] + rel[1] * b[1][a] + rel[2] * b[2][a];
+        d[a] = seg[0] * b[0][a] + seg[1] * b[1][a] + seg[2] * b[2][a];
+    }
+    double tEnter = -1e300, tExit = 1e300;
+    int axis = -1;
+    double side = 0;
+    for (int a = 0; a < 3; ++a) {
+        const double h = half[a];
+        if (std::fabs(d[a]) < 1e-300) {
+            if (o[a] < -h || o[a] > h) return false;
+            continue;
+        }
+        double t0 = (-h - o[a]) / d[a], t1 = (h - o[a]) / d[a];
+        double s = -1;  // entering through the −a face
+        if (t0 > t1) { std::swap(t0, t1); s = 1; }
+        if (t0 > tEnter) { tEnter = t0; axis = a; side = s; }
+        tExit = std::min(tExit, t1);
+    }
+    if (axis < 0 || tEnter > tExit || tEnter < 0 || tEnter > 1) return false;
+    fraction = static_cast<btScalar>(tEnter);
+    normal = b.getColumn(axis) * static_cast<btScalar>(side);
+    return true;
+}
+
+// Passes a compound child's hits on with the child's index, as Bullet's own compound cast does.
+struct ChildRayResult : btCollisionWorld::RayResultCallback {
+    btCollisionWorld::RayResultCallback* parent = nullptr;
+    int child = -1;
+    ChildRayResult(btCollisionWorld::RayResultCallback* p, int i) : parent(p), child(i) {
+        m_closestHitFraction = p->m_closestHitFraction;
+        m_flags = p->m_flags;
+    }
+    btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorld) override {
+        btCollisionWorld::LocalShapeInfo info;
+        info.m_shapePart = -1;
+        info.m_triangleIndex = child;
+        r.m_localShapeInfo = &info;
+        btScalar f = parent->addSingleResult(r, normalInWorld);
+        m_closestHitFraction = parent->m_closestHitFraction;
+        return f;
+    }
+};
+
+void RayShape(const btVector3& from, const btVector3& to, const btCollisionObject* obj, const btCollisionShape* shape,
+              const btTransform& pose, btCollisionWorld::RayResultCallback& cb, int child) {
+    if (shape->getShapeType() == BOX_SHAPE_PROXYTYPE) {
+        btScalar fraction;
+        btVector3 normal;
+        if (!RayBox(from, to, pose, static_cast<const btBoxShape*>(shape)->getHalfExtentsWithMargin(), fraction, normal))
+            return;
+        if (fraction > cb.m_closestHitFraction) return;
+        btCollisionWorld::LocalShapeInfo info;
+        info.m_shapePart = -1;
+        info.m_triangleIndex = child;
+        btCollisionWorld::LocalRayResult r(obj, child >= 0 ? &info : nullptr, normal, fraction);
+        cb.addSingleResult(r, true);
+        return;
+    }
+    if (shape->isCompound()) {
+        const auto* compound = static_cast<const btCompoundShape*>(shape);
+        for (int i = 0; i < compound->getNumChildShapes(); ++i) {
+            const btCollisionShape* cs = compound->getChildShape(i);
+            btTransform childPose = pose * compound->getChildTransform(i);
+            btVector3 lo, hi;
+            cs->getAabb(childPose, lo, hi);
+            btScalar param = 1;
+            btVector3 n;
+            if (!btRayAabb(from, to, lo, hi, param, n) && !TestPointAgainstAabb2(lo, hi, from)) continue;
+            RayShape(from, to, obj, cs, childPose, cb, i);
+        }
+        return;
+    }
+    btTransform a(btQuaternion::getIdentity(), from), b(btQuaternion::getIdentity(), to);
+    if (child >= 0) {
+        ChildRayResult forward(&cb, child);
+        btCollisionWorld::rayTestSingle(a, b, const_cast<btCollisionObject*>(obj), shape, pose, forward);
+    } else {
+        btCollisionWorld::rayTestSingle(a, b, const_cast<btCollisionObject*>(obj), shape, pose, cb);
+    }
+}
+
+// Bullet's broadphase walk with our own per-object cast (RayShape).
+struct RayWalk : btBroadphaseRayCallback {
+    btVector3 from, to;
+    btCollisionWorld::RayResultCallback* cb = nullptr;
+    RayWalk(const btVector3& f, const btVector3& t, btCollisionWorld::RayResultCallback& c) : from(f), to(t), cb(&c) {
+        btVector3 dir = (t - f).normalized();
+        for (int a = 0; a < 3; ++a) {
+            m_rayDirectionInverse[a] = dir[a] == btScalar(0) ? btScalar(BT_LARGE_FLOAT) : btScalar(1) / dir[a];
+            m_signs[a] = m_rayDirectionInverse[a] < 0;
+        }
+        m_lambda_max = dir.dot(t - f);
+    }
+    bool process(const btBroadphaseProxy* proxy) override {
+        if (cb->m_closestHitFraction == btScalar(0)) return false;
+        auto* obj = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+        if (cb->needsCollision(const_cast<btBroadphaseProxy*>(proxy)))
+            RayShape(from, to, obj, obj->getCollisionShape(), obj->getWorldTransform(), *cb, -1);
+        return true;
+    }
+};
+
+void CastRay(btCollisionWorld& world, const btVector3& from, const btVector3& to, btCollisionWorld::RayResultCallback& cb) {
+    RayWalk walk(from, to, cb);
+    world.getBroadphase()->rayTest(from, to, walk);
+}
+
+bool PrepareRay(Vector3 origin, Vector3& dir, float& maxDistance) {
+    if (!origin.IsFinite() || !dir.IsFinite() || std::isnan(maxDistance)) return false;
+    float len = dir.Magnitude();
+    if (len < 1e-8f) return false;
+    dir = dir / len;
+    maxDistance = Mathf::Min(maxDistance, 1e6f);
+    return maxDistance > 0;
+}
+
+} // namespace
+
+bool PhysicsWorld::Raycast(Vector3 origin, Vector3 dir, float maxDistance, int layerMask, bool hitTriggers,
+                           RaycastHit& hit, const btCollisionObject* ignore) {
+    hit = RaycastHit{};
+    if (!PrepareRay(origin, dir, maxDistance)) return false;
+    SyncForQuery();
+    ClosestRay cb;
+    // Boxes are cast exactly (RayBox); for the other convex shapes GJK stays closer than the
+    // default sub-simplex cast.
+    cb.m_flags |= btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
+    cb.filter = {this, EffectiveMask(layerMask), hitTriggers, ignore};
+    cb.from = ToBt(origin);
+    cb.to = ToBt(origin + dir * maxDistance);
+    CastRay(*m_World, cb.from, cb.to, cb);
+    if (!cb.best) return false;
+    hit.collider = cb.best->collider;
+    hit.rigidbody = cb.best->body ? cb.best->body->rb : nullptr;
+    hit.point = FromBt(cb.point);
+    hit.normal = FromBt(cb.normal.normalized());
+    hit.distance = cb.m_closestHitFraction * maxDistance;
+    return true;
+}
+
+std::vector<RaycastHit> PhysicsWorld::RaycastAll(Vector3 origin, Vector3 dir, float maxDistance, int layerMask) {
+    if (!PrepareRay(origin, dir, maxDistance)) return {};
+    SyncForQuery();
+    AllRay cb;
+    cb.m_flags |= btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
+    cb.filter = {this, EffectiveMask(layerMask), false, nullptr};
+    cb.from = ToBt(origin);
+    cb.to = ToBt(origin + dir * maxDistance);
+    cb.length = maxDistance;
+    CastRay(*m_World, cb.from, cb.to, cb);
+    std::sort(cb.hits.begin(), cb.hits.end(), [](auto& a, auto& b) { return a.first < b.first; });
+    std::vector<RaycastHit> out;
+    for (auto& e : cb.hits) out.push_back(e.second);
+    return out;
+}
+
+bool PhysicsWorld::SphereCast(Vector3 origin, float radius, Vector3 dir, float maxDistance, int layerMask,
+                              RaycastHit& hit) {
+    hit = RaycastHit{};
+    if (!PrepareRay(origin, dir, maxDistance) || !(radius > 0) || !std::isfinite(radius)) return false;
+    SyncForQuery();
+    btSphereShape sphere(radius);
+    ClosestSweep cb;
+    cb.filter = {this, EffectiveMask(layerMask), false, nullptr};
+    btTransform from(btQuaternion::getIdentity(), ToBt(origin));
+    btTransform to(btQuaternion::getIdentity(), ToBt(origin + dir * maxDistance));
+    m_World->convexSweepTest(&sphere, from, to, cb);
+    if (!cb.best) return false;
+    hit.collider = cb.best->collider;
+    hit.rigidbody = cb.best->body ? cb.best->body->rb : nullptr;
+    hit.point = FromBt(cb.point);
+    hit.normal = FromBt(cb.normal.normalized());
+    hit.distance = cb.m_closestHitFraction * maxDistance;
+    return true;
+}
+
+std::vector<Collider*> PhysicsWorld::OverlapSphere(Vector3 center, float radius, int layerMask) {
+    std::vector<Collider*> out;
+    if (!center.IsFinite() || !(radius > 0) || !std::isfinite(radius)) return out;
+    SyncForQuery();
+    btSphereShape sphere(radius);
+    btCollisionObject probe;
+    probe.setCollisionShape(&sphere);
+    probe.setWorldTransform(btTransform(btQuaternion::getIdentity(), ToBt(center)));
+    struct Cb : btCollisionWorld::ContactResultCallback {
+        RayFilter filter;
+        const btCollisionObject* probe = nullptr;
+        std::vector<Collider*>* out = nullptr;
+        bool needsCollision(btBroadphaseProxy* proxy) const override {
+            return (static_cast<uint32_t>(proxy->m_collisionFilterGroup) & filter.mask) != 0;
+        }
+        btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int i0,
+                                 const btCollisionObjectWrapper* w1, int, int i1) override {
+            bool firstIsProbe = w0->getCollisionObject() == probe;
+            const btCollisionObject* other = firstIsProbe ? w1->getCollisionObject() : w0->getCollisionObject();
+            int child = firstIsProbe ? i1 : i0;
+            if (cp.getDistance() > 0) return 0;
+            ColliderHandle* ch = nullptr;
+            if (!filter.Accept(other, child, ch)) return 0;
+            if (std::find(out->begin(), out->end(), ch->collider) == out->end()) out->push_back(ch->collider);
+            return 0;
+        }
+    } cb;
+    cb.filter = {this, EffectiveMask(layerMask), false, nullptr};
+    cb.probe = &probe;
+    cb.out = &out;
+    m_World->contactTest(&probe, cb);
+    return out;
+}
+
+} // namespace tg
