@@ -1,5 +1,5 @@
 // Collider components and the terrain height grid. The shapes themselves are built by the world
-// (PhysicsWorld.cpp) from these designer values.
+// (PhysicsColliders.cpp) from these designer values.
 
 #include "engine/physics/Collider.h"
 

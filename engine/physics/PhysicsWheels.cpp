@@ -185,248 +185,284 @@ void PhysicsWorld::ComputeShares(BodyHandle& h, const std::vector<WheelCollider*
     else out.assign(n, 1.0f / n);
 }
 
+// A body's wheels run in four phases each step: the body takes in the step's forces
+// (BeginWheelStep); each wheel reads its commands, casts for the ground and pushes the suspension
+// (ReadWheelCommands, CastWheel); the tyres share the step's sub-steps (SolveTyres, one SolveTyre
+// per wheel and sub-step); and the wheels publish what they found (PublishWheel).
+
+namespace {
+
+// The body's state at the start of a step, shared by its wheels.
+struct WheelStepStart {
+    btVector3 vStart, wStart;   // velocity before gravity and the step's forces
+    btVector3 com;              // centre of mass, world
+    float mass = 0;
+    float speed = 0;            // m/s at the start of the step
+};
+
+// Velocity at the start of the step: the suspension's damper and the cast's look-ahead use it,
+// so a body at rest measures no compression rate from the gravity folded in here. Gravity and
+// this step's forces then go into the velocity (and are cleared), so the tyres act on the
+// velocity the body would reach by the end of the step.
+WheelStepStart BeginWheelStep(BodyHandle& h, float dt) {
+    btRigidBody& body = *h.body;
+    WheelStepStart s;
+    s.vStart = body.getLinearVelocity();
+    s.wStart = body.getAngularVelocity();
+    body.setLinearVelocity(body.getLinearVelocity() + body.getTotalForce() * body.getInvMass() * dt);
+    body.setAngularVelocity(body.getAngularVelocity() + body.getInvInertiaTensorWorld() * body.getTotalTorque() * dt);
+    body.clearForces();
+    s.mass = h.rb->mass();
+    s.com = body.getCenterOfMassPosition();
+    s.speed = s.vStart.length();
+    return s;
+}
+
+// The wheel's commands, not-finite ones read as 0 (and said once per wheel). Returns the steer
+// angle; the wheel's sub-step wish for this speed goes into `substeps`.
+float ReadWheelCommands(WheelCollider& w, WheelContact& c, float speed, int& substeps) {
+    c.w = &w;
+    c.wh = w.Internal_Handle();
+    bool bad = false;
+    c.motor = Sanitize(w.motorTorque, bad);
+    c.brake = Mathf::Max(0.0f, Sanitize(w.brakeTorque, bad));
+    float steer = Sanitize(w.steerAngle, bad);
+    if (bad && !c.wh->reportedBadInput) {
+        c.wh->reportedBadInput = true;
+        Debug::LogError("[{0}] WheelCollider command is not finite: treated as 0", w.gameObject().Name());
+    }
+    substeps = std::max(substeps, speed < w.m_SubstepThreshold ? w.m_StepsBelow : w.m_StepsAbove);
+    c.radius = w.radius;
+    c.inertia = Mathf::Max(1e-3f, 0.5f * w.mass * w.radius * w.radius);
+    return steer;
+}
+
+// One ray from where the wheel will be at the end of the step finds the ground; the suspension
+// pushes the body (and a dynamic ground back) with a push-only spring and damper preloaded with
+// the wheel's share of the weight, plus a hard stop past full compression. Fills the contact
+// frame and the tyre's effective-mass denominators for the sub-steps.
+void CastWheel(PhysicsWorld& world, BodyHandle& h, size_t index, WheelContact& c, const WheelStepStart& start,
+               float steer, float dt) {
+    btRigidBody& body = *h.body;
+    WheelCollider& w = *c.w;
+    const btVector3& vStart = start.vStart;
+    const btVector3& wStart = start.wStart;
+    const btVector3& com = start.com;
+    const float g = world.gravity().Magnitude();
+    const Transform& t = w.transform();
+    Quaternion rot = t.rotation();
+    btVector3 up = ToBt(rot * Vector3::Up());
+    btVector3 attach = ToBt(t.TransformPoint(w.center));  // wheel centre at full extension
+    const float travel = w.suspensionDistance;
+    // Where the attachment will be at the end of the step.
+    btVector3 predicted = attach + (vStart + wStart.cross(attach - com)) * dt;
+    btVector3 top = predicted + up * (travel + c.radius);   // wheel top at full compression
+    float length = travel + 2.0f * c.radius;
+    RaycastHit hit;
+    bool got = world.Raycast(FromBt(top), FromBt(-up), length, world.CollisionMaskFor(w.gameObject().layer()), false,
+                             hit, &body);
+    if (!got) {
+        c.grounded = false;
+        c.wh->compression = 0;
+        c.wh->load = 0;
+        return;
+    }
+    float compression = travel + 2.0f * c.radius - hit.distance;  // m from full extension
+    float penetration = Mathf::Max(0.0f, compression - travel);
+    compression = Mathf::Clamp(compression, 0.0f, travel);
+    c.grounded = true;
+    c.collider = hit.collider;
+    c.hitPoint = ToBt(hit.point);
+    // Forces act where the contact is now, not where the look-ahead found it: applied a
+    // step ahead, they would lever the body nose-up at speed.
+    c.point = c.hitPoint - (predicted - attach);
+    c.normal = ToBt(hit.normal);
+    if (c.normal.dot(up) < 0) c.normal = -c.normal;
+    if (hit.rigidbody && hit.rigidbody->Internal_Handle() && hit.rigidbody->Internal_Handle()->body)
+        c.ground = hit.rigidbody->Internal_Handle()->body.get();
+    auto groundVelocity = [&](const btVector3& p) {
+        return c.ground ? c.ground->getVelocityInLocalPoint(p - c.ground->getCenterOfMassPosition()) : btVector3(0, 0, 0);
+    };
+    // Contact frame: forward is the steered rolling direction laid on the ground plane.
+    btVector3 rolling = ToBt(rot * (Quaternion::AngleAxis(steer, Vector3::Up()) * Vector3::Forward()));
+    btVector3 fwd = rolling - c.normal * rolling.dot(c.normal);
+    if (fwd.length2() < 1e-8f) fwd = ToBt(rot * Vector3::Forward()) - c.normal * ToBt(rot * Vector3::Forward()).dot(c.normal);
+    fwd.normalize();
+    c.fwd = fwd;
+    c.side = c.normal.cross(fwd);  // to the wheel's right (x right, y up, z forward)
+    c.forcePoint = c.point + c.normal * w.forceAppPointDistance;
+    // Suspension: push-only spring and damper, preloaded with the wheel's share of the weight.
+    btVector3 relPoint = c.point - com;
+    btVector3 vRel = body.getVelocityInLocalPoint(relPoint) - groundVelocity(c.point);
+    btVector3 vRelStart = vStart + wStart.cross(relPoint) - groundVelocity(c.point);
+    float compressionRate = -vRelStart.dot(up);  // m/s, positive while compressing
+    float share = index < h.wheelShares.size() ? h.wheelShares[index] : 0.0f;
+    c.wh->share = share;
+    const JointSpring& spring = w.suspensionSpring;
+    float target = Mathf::Clamp01(std::isfinite(spring.targetPosition) ? spring.targetPosition : 0.5f) * travel;
+    float k = std::isfinite(spring.spring) ? Mathf::Max(0.0f, spring.spring) : 0.0f;
+    float damper = std::isfinite(spring.damper) ? Mathf::Max(0.0f, spring.damper) : 0.0f;
+    float force = share * start.mass * g + k * (compression - target) + damper * compressionRate;
+    force = Mathf::Max(0.0f, force);
+    float kNormal = body.computeImpulseDenominator(c.point, c.normal);
+    if (c.ground && c.ground->getInvMass() > 0) kNormal += c.ground->computeImpulseDenominator(c.point, c.normal);
+    // Hard stop past full compression: remove part of the overlap this step, as a contact would.
+    float bump = 0;
+    if (penetration > 0 && kNormal > 0) {
+        float vn = vRel.dot(c.normal);
+        bump = Mathf::Max(0.0f, (Mathf::Min(kBumpStopBias * penetration / dt, kBumpStopMaxSpeed) - vn) / kNormal);
+    }
+    float impulse = force * dt + bump;
+    body.applyImpulse(c.normal * impulse, relPoint);
+    if (c.ground && c.ground->getInvMass() > 0) {
+        c.ground->applyImpulse(-c.normal * impulse, c.point - c.ground->getCenterOfMassPosition());
+        c.ground->activate(true);
+    }
+    c.load = impulse / dt;
+    c.wh->compression = compression;
+    c.wh->load = c.load;
+    c.kFwd = body.computeImpulseDenominator(c.forcePoint, c.fwd);
+    c.kSide = body.computeImpulseDenominator(c.forcePoint, c.side);
+    if (c.ground && c.ground->getInvMass() > 0) {
+        c.kFwd += c.ground->computeImpulseDenominator(c.point, c.fwd);
+        c.kSide += c.ground->computeImpulseDenominator(c.point, c.side);
+    }
+}
+
+// One sub-step of one tyre: drive, rolling resistance and brake on the wheel's spin, then the
+// tyre's impulses on the body (and back on a dynamic ground) within the friction ellipse.
+void SolveTyre(btRigidBody& body, WheelContact& c, const btVector3& com, float hstep) {
+    WheelCollider& w = *c.w;
+    float& omega = c.wh->omega;
+    const float I = c.inertia, r = c.radius;
+    // Drive torque, then rolling resistance (implicit, so any damping rate is stable).
+    omega += c.motor * hstep / I;
+    omega /= c.dampingDivisor;
+    // Brake: up to T_b·h of angular momentum per sub-step; what is left can hold the wheel.
+    float brakeImpulse = c.brake * hstep;
+    float brakeLeft = 0;
+    bool held = false;
+    if (brakeImpulse > 0) {
+        if (std::fabs(omega) * I <= brakeImpulse) {
+            brakeLeft = brakeImpulse - std::fabs(omega) * I;
+            omega = 0;
+            held = true;
+        } else {
+            omega -= Mathf::Sign(omega) * brakeImpulse / I;
+        }
+    }
+    if (!c.grounded) return;
+    btVector3 rel = c.forcePoint - com;
+    btVector3 vPoint = body.getVelocityInLocalPoint(c.point - com);
+    if (c.ground) vPoint -= c.ground->getVelocityInLocalPoint(c.point - c.ground->getCenterOfMassPosition());
+    float vLong = vPoint.dot(c.fwd);
+    float vLat = vPoint.dot(c.side);
+    float denom = Mathf::Max(std::fabs(vLong), kSlipSpeedFloor);
+    c.fwdSlip = (omega * r - vLong) / denom;
+    c.sideSlip = vLat / denom;
+    const WheelFrictionCurve& ff = w.forwardFriction;
+    const WheelFrictionCurve& sf = w.sidewaysFriction;
+    float muF = ff.Evaluate(Mathf::Max(std::fabs(c.fwdSlip), ff.extremumSlip));
+    float muS = sf.Evaluate(Mathf::Max(std::fabs(c.sideSlip), sf.extremumSlip));
+    float maxF = Mathf::Max(0.0f, muF) * c.load * hstep;
+    float maxS = Mathf::Max(0.0f, muS) * c.load * hstep;
+    // Impulses that would cancel the slip velocities.
+    float jF;
+    if (held) jF = -vLong / c.kFwd;                             // wheel held by the brake
+    else jF = (omega * r - vLong) / (c.kFwd + r * r / I);      // wheel free to spin
+    float jS = c.kSide > 0 ? -vLat / c.kSide : 0.0f;
+    // Friction ellipse.
+    float qF = maxF > 0 ? jF / maxF : (jF != 0 ? 1e9f : 0.0f);
+    float qS = maxS > 0 ? jS / maxS : (jS != 0 ? 1e9f : 0.0f);
+    float q = std::sqrt(qF * qF + qS * qS);
+    if (q > 1.0f) {
+        jF /= q;
+        jS /= q;
+    }
+    if (!std::isfinite(jF) || !std::isfinite(jS)) jF = jS = 0;
+    // The tyre's reaction turns the wheel.
+    if (held) {
+        float tyreAngular = -jF * r;  // angular impulse the tyre gives the wheel
+        if (std::fabs(tyreAngular) > brakeLeft) {
+            // The brake cannot hold it: the wheel turns with what the brake cannot take,
+            // solved again with the wheel free and the brake's impulse against it.
+            float dir = Mathf::Sign(tyreAngular);
+            float omega0 = -dir * brakeLeft / I;
+            float jFree = (omega0 * r - vLong) / (c.kFwd + r * r / I);
+            // The room the sideways impulse leaves lengthwise in the friction ellipse.
+            // (Not maxF / q: q measures the impulse that would stop the locked wheel
+            // dead, which on a slide is far beyond the ellipse and would leave no room.)
+            float sideUsed = maxS > 0 ? jS / maxS : 0.0f;
+            float capF = maxF > 0 ? maxF * std::sqrt(Mathf::Max(0.0f, 1.0f - sideUsed * sideUsed)) : 0.0f;
+            jF = Mathf::Clamp(jFree, -capF, capF);
+            omega = omega0 - jF * r / I;
+            if (Mathf::Sign(omega) != dir) omega = 0;
+        }
+    } else {
+        omega -= jF * r / I;
+    }
+    btVector3 j = c.fwd * jF + c.side * jS;
+    body.applyImpulse(j, rel);
+    if (c.ground && c.ground->getInvMass() > 0) {
+        c.ground->applyImpulse(-j, c.point - c.ground->getCenterOfMassPosition());
+        c.ground->activate(true);
+    }
+}
+
+// The tyres share the step in `substeps` equal sub-steps, every wheel once per sub-step.
+void SolveTyres(btRigidBody& body, std::vector<WheelContact>& contacts, const btVector3& com, int substeps, float dt) {
+    const float hstep = dt / static_cast<float>(substeps);
+    for (WheelContact& c : contacts) {
+        const float rate = c.w->wheelDampingRate;
+        const float damping = std::isfinite(rate) ? Mathf::Max(0.0f, rate) : 0.0f;
+        c.dampingDivisor = 1.0f + damping * hstep / c.inertia;
+    }
+    for (int s = 0; s < substeps; ++s)
+        for (WheelContact& c : contacts) SolveTyre(body, c, com, hstep);
+}
+
+// What the wheel found this step, for the game to read.
+void PublishWheel(WheelContact& c, float dt) {
+    WheelCollider& w = *c.w;
+    float omega = c.wh->omega;
+    if (!std::isfinite(omega)) omega = c.wh->omega = 0;
+    w.m_Rpm = omega * 60.0f / (2.0f * Mathf::PI);
+    w.m_SpinAngle = Mathf::Repeat(w.m_SpinAngle + omega * dt * Mathf::Rad2Deg, 360.0f);
+    w.m_Grounded = c.grounded;
+    w.m_Compression = w.suspensionDistance > 0 ? c.wh->compression / w.suspensionDistance : 0.0f;
+    if (c.grounded) {
+        w.m_Hit.point = FromBt(c.hitPoint);
+        w.m_Hit.normal = FromBt(c.normal);
+        w.m_Hit.forwardDir = FromBt(c.fwd);
+        w.m_Hit.sidewaysDir = FromBt(c.side);
+        w.m_Hit.force = c.load;
+        w.m_Hit.forwardSlip = c.fwdSlip;
+        w.m_Hit.sidewaysSlip = c.sideSlip;
+        w.m_Hit.collider = c.collider;
+    } else {
+        w.m_Hit = WheelHit{};
+    }
+}
+
+} // namespace
+
 void PhysicsWorld::RunWheels(float dt) {
-    const float g = m_Gravity.Magnitude();
     for (auto& hp : m_Bodies) {
         BodyHandle& h = *hp;
         if (h.wheels.empty() || !h.inWorld || h.rb->isKinematic()) continue;
-        btRigidBody& body = *h.body;
         if (h.sharesDirty) ComputeWheelShares(h);
-        // Velocity at the start of the step: the suspension's damper and the cast's look-ahead use
-        // it, so a body at rest measures no compression rate from the gravity folded in below.
-        const btVector3 vStart = body.getLinearVelocity();
-        const btVector3 wStart = body.getAngularVelocity();
-        // Fold gravity and this step's forces into the velocity now (and clear them), so the
-        // tyres act on the velocity the body would reach by the end of the step.
-        body.setLinearVelocity(body.getLinearVelocity() + body.getTotalForce() * body.getInvMass() * dt);
-        body.setAngularVelocity(body.getAngularVelocity() + body.getInvInertiaTensorWorld() * body.getTotalTorque() * dt);
-        body.clearForces();
-        const float mass = h.rb->mass();
-        const btVector3 com = body.getCenterOfMassPosition();
-
-        struct Contact {
-            WheelCollider* w;
-            WheelHandle* wh;
-            btVector3 point, hitPoint, normal, fwd, side, forcePoint;
-            btRigidBody* ground = nullptr;  // dynamic or kinematic body under the wheel
-            float load = 0;
-            float kFwd = 0, kSide = 0, inertia = 1, radius = 0.3f;
-            float motor = 0, brake = 0;
-            float dampingDivisor = 1;  // rolling resistance per sub-step, implicit
-            bool grounded = false;
-            float fwdSlip = 0, sideSlip = 0;
-            Collider* collider = nullptr;
-        };
-        Contact contacts[16];
-        size_t count = std::min<size_t>(h.wheels.size(), 16);
+        const WheelStepStart start = BeginWheelStep(h, dt);
+        // Every wheel of the body takes part, however many; the contacts' storage is kept
+        // between steps, so a step allocates nothing once the largest body has run.
+        std::vector<WheelContact>& contacts = m_WheelContacts;
+        contacts.assign(h.wheels.size(), WheelContact{});
         int substeps = 1;
-        const float speed = vStart.length();
-
-        for (size_t i = 0; i < count; ++i) {
-            WheelCollider& w = *h.wheels[i];
-            Contact& c = contacts[i];
-            c.w = &w;
-            c.wh = w.Internal_Handle();
-            bool bad = false;
-            c.motor = Sanitize(w.motorTorque, bad);
-            c.brake = Mathf::Max(0.0f, Sanitize(w.brakeTorque, bad));
-            float steer = Sanitize(w.steerAngle, bad);
-            if (bad && !c.wh->reportedBadInput) {
-                c.wh->reportedBadInput = true;
-                Debug::LogError("[{0}] WheelCollider command is not finite: treated as 0", w.gameObject().Name());
-            }
-            substeps = std::max(substeps, speed < w.m_SubstepThreshold ? w.m_StepsBelow : w.m_StepsAbove);
-            c.radius = w.radius;
-            c.inertia = Mathf::Max(1e-3f, 0.5f * w.mass * w.radius * w.radius);
-            const Transform& t = w.transform();
-            Quaternion rot = t.rotation();
-            btVector3 up = ToBt(rot * Vector3::Up());
-            btVector3 attach = ToBt(t.TransformPoint(w.center));  // wheel centre at full extension
-            const float travel = w.suspensionDistance;
-            // Where the attachment will be at the end of the step.
-            btVector3 predicted = attach + (vStart + wStart.cross(attach - com)) * dt;
-            btVector3 top = predicted + up * (travel + c.radius);   // wheel top at full compression
-            float length = travel + 2.0f * c.radius;
-            RaycastHit hit;
-            bool got = Raycast(FromBt(top), FromBt(-up), length, CollisionMaskFor(w.gameObject().layer()), false, hit,
-                               &body);
-            if (!got) {
-                c.grounded = false;
-                c.wh->compression = 0;
-                c.wh->load = 0;
-                continue;
-            }
-            float compression = travel + 2.0f * c.radius - hit.distance;  // m from full extension
-            float penetration = Mathf::Max(0.0f, compression - travel);
-            compression = Mathf::Clamp(compression, 0.0f, travel);
-            c.grounded = true;
-            c.collider = hit.collider;
-            c.hitPoint = ToBt(hit.point);
-            // Forces act where the contact is now, not where the look-ahead found it: applied a
-            // step ahead, they would lever the body nose-up at speed.
-            c.point = c.hitPoint - (predicted - attach);
-            c.normal = ToBt(hit.normal);
-            if (c.normal.dot(up) < 0) c.normal = -c.normal;
-            if (hit.rigidbody && hit.rigidbody->Internal_Handle() && hit.rigidbody->Internal_Handle()->body)
-                c.ground = hit.rigidbody->Internal_Handle()->body.get();
-            auto groundVelocity = [&](const btVector3& p) {
-                return c.ground ? c.ground->getVelocityInLocalPoint(p - c.ground->getCenterOfMassPosition()) : btVector3(0, 0, 0);
-            };
-            // Contact frame: forward is the steered rolling direction laid on the ground plane.
-            btVector3 rolling = ToBt(rot * (Quaternion::AngleAxis(steer, Vector3::Up()) * Vector3::Forward()));
-            btVector3 fwd = rolling - c.normal * rolling.dot(c.normal);
-            if (fwd.length2() < 1e-8f) fwd = ToBt(rot * Vector3::Forward()) - c.normal * ToBt(rot * Vector3::Forward()).dot(c.normal);
-            fwd.normalize();
-            c.fwd = fwd;
-            c.side = c.normal.cross(fwd);  // to the wheel's right (x right, y up, z forward)
-            c.forcePoint = c.point + c.normal * w.forceAppPointDistance;
-            // Suspension: push-only spring and damper, preloaded with the wheel's share of the weight.
-            btVector3 relPoint = c.point - com;
-            btVector3 vRel = body.getVelocityInLocalPoint(relPoint) - groundVelocity(c.point);
-            btVector3 vRelStart = vStart + wStart.cross(relPoint) - groundVelocity(c.point);
-            float compressionRate = -vRelStart.dot(up);  // m/s, positive while compressing
-            float share = i < h.wheelShares.size() ? h.wheelShares[i] : 0.0f;
-            c.wh->share = share;
-            const JointSpring& spring = w.suspensionSpring;
-            float target = Mathf::Clamp01(std::isfinite(spring.targetPosition) ? spring.targetPosition : 0.5f) * travel;
-            float k = std::isfinite(spring.spring) ? Mathf::Max(0.0f, spring.spring) : 0.0f;
-            float damper = std::isfinite(spring.damper) ? Mathf::Max(0.0f, spring.damper) : 0.0f;
-            float force = share * mass * g + k * (compression - target) + damper * compressionRate;
-            force = Mathf::Max(0.0f, force);
-            float kNormal = body.computeImpulseDenominator(c.point, c.normal);
-            if (c.ground && c.ground->getInvMass() > 0) kNormal += c.ground->computeImpulseDenominator(c.point, c.normal);
-            // Hard stop past full compression: remove part of the overlap this step, as a contact would.
-            float bump = 0;
-            if (penetration > 0 && kNormal > 0) {
-                float vn = vRel.dot(c.normal);
-                bump = Mathf::Max(0.0f, (Mathf::Min(kBumpStopBias * penetration / dt, kBumpStopMaxSpeed) - vn) / kNormal);
-            }
-            float impulse = force * dt + bump;
-            body.applyImpulse(c.normal * impulse, relPoint);
-            if (c.ground && c.ground->getInvMass() > 0) {
-                c.ground->applyImpulse(-c.normal * impulse, c.point - c.ground->getCenterOfMassPosition());
-                c.ground->activate(true);
-            }
-            c.load = impulse / dt;
-            c.wh->compression = compression;
-            c.wh->load = c.load;
-            c.kFwd = body.computeImpulseDenominator(c.forcePoint, c.fwd);
-            c.kSide = body.computeImpulseDenominator(c.forcePoint, c.side);
-            if (c.ground && c.ground->getInvMass() > 0) {
-                c.kFwd += c.ground->computeImpulseDenominator(c.point, c.fwd);
-                c.kSide += c.ground->computeImpulseDenominator(c.point, c.side);
-            }
+        for (size_t i = 0; i < contacts.size(); ++i) {
+            float steer = ReadWheelCommands(*h.wheels[i], contacts[i], start.speed, substeps);
+            CastWheel(*this, h, i, contacts[i], start, steer, dt);
         }
-
-        const float hstep = dt / static_cast<float>(substeps);
-        for (size_t i = 0; i < count; ++i) {
-            const float rate = contacts[i].w->wheelDampingRate;
-            const float damping = std::isfinite(rate) ? Mathf::Max(0.0f, rate) : 0.0f;
-            contacts[i].dampingDivisor = 1.0f + damping * hstep / contacts[i].inertia;
-        }
-        for (int s = 0; s < substeps; ++s) {
-            for (size_t i = 0; i < count; ++i) {
-                Contact& c = contacts[i];
-                WheelCollider& w = *c.w;
-                float& omega = c.wh->omega;
-                const float I = c.inertia, r = c.radius;
-                // Drive torque, then rolling resistance (implicit, so any damping rate is stable).
-                omega += c.motor * hstep / I;
-                omega /= c.dampingDivisor;
-                // Brake: up to T_b·h of angular momentum per sub-step; what is left can hold the wheel.
-                float brakeImpulse = c.brake * hstep;
-                float brakeLeft = 0;
-                bool held = false;
-                if (brakeImpulse > 0) {
-                    if (std::fabs(omega) * I <= brakeImpulse) {
-                        brakeLeft = brakeImpulse - std::fabs(omega) * I;
-                        omega = 0;
-                        held = true;
-                    } else {
-                        omega -= Mathf::Sign(omega) * brakeImpulse / I;
-                    }
-                }
-                if (!c.grounded) continue;
-                btVector3 rel = c.forcePoint - com;
-                btVector3 vPoint = body.getVelocityInLocalPoint(c.point - com);
-                if (c.ground) vPoint -= c.ground->getVelocityInLocalPoint(c.point - c.ground->getCenterOfMassPosition());
-                float vLong = vPoint.dot(c.fwd);
-                float vLat = vPoint.dot(c.side);
-                float denom = Mathf::Max(std::fabs(vLong), kSlipSpeedFloor);
-                c.fwdSlip = (omega * r - vLong) / denom;
-                c.sideSlip = vLat / denom;
-                const WheelFrictionCurve& ff = w.forwardFriction;
-                const WheelFrictionCurve& sf = w.sidewaysFriction;
-                float muF = ff.Evaluate(Mathf::Max(std::fabs(c.fwdSlip), ff.extremumSlip));
-                float muS = sf.Evaluate(Mathf::Max(std::fabs(c.sideSlip), sf.extremumSlip));
-                float maxF = Mathf::Max(0.0f, muF) * c.load * hstep;
-                float maxS = Mathf::Max(0.0f, muS) * c.load * hstep;
-                // Impulses that would cancel the slip velocities.
-                float jF;
-                if (held) jF = -vLong / c.kFwd;                             // wheel held by the brake
-                else jF = (omega * r - vLong) / (c.kFwd + r * r / I);      // wheel free to spin
-                float jS = c.kSide > 0 ? -vLat / c.kSide : 0.0f;
-                // Friction ellipse.
-                float qF = maxF > 0 ? jF / maxF : (jF != 0 ? 1e9f : 0.0f);
-                float qS = maxS > 0 ? jS / maxS : (jS != 0 ? 1e9f : 0.0f);
-                float q = std::sqrt(qF * qF + qS * qS);
-                if (q > 1.0f) {
-                    jF /= q;
-                    jS /= q;
-                }
-                if (!std::isfinite(jF) || !std::isfinite(jS)) jF = jS = 0;
-                // The tyre's reaction turns the wheel.
-                if (held) {
-                    float tyreAngular = -jF * r;  // angular impulse the tyre gives the wheel
-                    if (std::fabs(tyreAngular) > brakeLeft) {
-                        // The brake cannot hold it: the wheel turns with what the brake cannot take,
-                        // solved again with the wheel free and the brake's impulse against it.
-                        float dir = Mathf::Sign(tyreAngular);
-                        float omega0 = -dir * brakeLeft / I;
-                        float jFree = (omega0 * r - vLong) / (c.kFwd + r * r / I);
-                        // The room the sideways impulse leaves lengthwise in the friction ellipse.
-                        // (Not maxF / q: q measures the impulse that would stop the locked wheel
-                        // dead, which on a slide is far beyond the ellipse and would leave no room.)
-                        float sideUsed = maxS > 0 ? jS / maxS : 0.0f;
-                        float capF = maxF > 0 ? maxF * std::sqrt(Mathf::Max(0.0f, 1.0f - sideUsed * sideUsed)) : 0.0f;
-                        jF = Mathf::Clamp(jFree, -capF, capF);
-                        omega = omega0 - jF * r / I;
-                        if (Mathf::Sign(omega) != dir) omega = 0;
-                    }
-                } else {
-                    omega -= jF * r / I;
-                }
-                btVector3 j = c.fwd * jF + c.side * jS;
-                body.applyImpulse(j, rel);
-                if (c.ground && c.ground->getInvMass() > 0) {
-                    c.ground->applyImpulse(-j, c.point - c.ground->getCenterOfMassPosition());
-                    c.ground->activate(true);
-                }
-            }
-        }
-
-        for (size_t i = 0; i < count; ++i) {
-            Contact& c = contacts[i];
-            WheelCollider& w = *c.w;
-            float omega = c.wh->omega;
-            if (!std::isfinite(omega)) omega = c.wh->omega = 0;
-            w.m_Rpm = omega * 60.0f / (2.0f * Mathf::PI);
-            w.m_SpinAngle = Mathf::Repeat(w.m_SpinAngle + omega * dt * Mathf::Rad2Deg, 360.0f);
-            w.m_Grounded = c.grounded;
-            w.m_Compression = w.suspensionDistance > 0 ? c.wh->compression / w.suspensionDistance : 0.0f;
-            if (c.grounded) {
-                w.m_Hit.point = FromBt(c.hitPoint);
-                w.m_Hit.normal = FromBt(c.normal);
-                w.m_Hit.forwardDir = FromBt(c.fwd);
-                w.m_Hit.sidewaysDir = FromBt(c.side);
-                w.m_Hit.force = c.load;
-                w.m_Hit.forwardSlip = c.fwdSlip;
-                w.m_Hit.sidewaysSlip = c.sideSlip;
-                w.m_Hit.collider = c.collider;
-            } else {
-                w.m_Hit = WheelHit{};
-            }
-        }
+        SolveTyres(*h.body, contacts, start.com, substeps, dt);
+        for (WheelContact& c : contacts) PublishWheel(c, dt);
     }
 }
 

@@ -152,6 +152,21 @@ struct WheelHandle {
     bool reportedBadInput = false;
 };
 
+// One wheel's contact during a step, shared by the wheel phases (cast, tyres, publish).
+struct WheelContact {
+    WheelCollider* w = nullptr;
+    WheelHandle* wh = nullptr;
+    btVector3 point, hitPoint, normal, fwd, side, forcePoint;
+    btRigidBody* ground = nullptr;  // dynamic or kinematic body under the wheel
+    float load = 0;
+    float kFwd = 0, kSide = 0, inertia = 1, radius = 0.3f;
+    float motor = 0, brake = 0;
+    float dampingDivisor = 1;  // rolling resistance per sub-step, implicit
+    bool grounded = false;
+    float fwdSlip = 0, sideSlip = 0;
+    Collider* collider = nullptr;
+};
+
 // A pair of colliders in contact (or overlapping, for triggers).
 struct ContactPair {
     ColliderHandle* a = nullptr;   // lower serial
@@ -251,6 +266,7 @@ private:
     std::vector<std::unique_ptr<ColliderHandle>> m_Colliders;
     std::vector<std::unique_ptr<WheelHandle>> m_Wheels;
     std::vector<std::unique_ptr<JointHandle>> m_Joints;
+    std::vector<WheelContact> m_WheelContacts;  // one body's wheels during RunWheels, kept for reuse
     std::map<std::pair<uint32_t, uint32_t>, ContactPair> m_Pairs;
     std::vector<std::pair<Ref<GameObject>, float>> m_BrokenJoints;
     std::vector<std::shared_ptr<ObjectLife>> m_Reported;

@@ -360,5 +360,36 @@ TEST_F(WheelPhysics, RearBrakesOnASlopeHoldAboveTheHoldingTorqueAndPassOnTheirTo
     }
 }
 
+// A long trailer-like body on ten axles: every wheel takes part, none is dropped past a fixed count.
+TEST_F(WheelPhysics, EveryWheelOfABodyWithTwentyWheelsCarriesItsShare) {
+    Ground();
+    GameObject* root = GameObject::Create("LongBody");
+    root->SetLayer(8);
+    root->transform().SetPosition({0, TestCar::kRestHeight, 0});
+    auto* box = root->AddComponent<BoxCollider>();
+    box->SetCenter({0, 0.45f, 0});
+    box->SetSize({1.8f, 0.5f, 12.0f});
+    auto* rb = root->AddComponent<Rigidbody>();
+    rb->SetMass(4000);
+    std::vector<WheelCollider*> wheels;
+    for (int i = 0; i < 20; ++i) {
+        GameObject* w = GameObject::Create("W" + std::to_string(i), &root->transform());
+        w->SetLayer(14);
+        w->transform().SetLocalPosition({i % 2 ? 0.8f : -0.8f, 0, -5.4f + 1.2f * static_cast<float>(i / 2)});
+        auto* wc = w->AddComponent<WheelCollider>();
+        wc->radius = TestCar::kRadius;
+        wc->suspensionDistance = TestCar::kTravel;
+        wc->mass = 20;
+        wc->suspensionSpring = {35000, 4500, 0.5f};
+        wheels.push_back(wc);
+    }
+    Simulate(2.0f);
+    for (auto* w : wheels) {
+        EXPECT_TRUE(w->isGrounded()) << w->gameObject().Name();
+        EXPECT_NEAR(w->sprungMass(), 200.0f, 2.0f) << w->gameObject().Name();
+    }
+    EXPECT_NEAR(root->transform().position().y, TestCar::kRestHeight, 0.01f);
+}
+
 } // namespace
 } // namespace tg::test
