@@ -129,6 +129,8 @@ protected:
     void SetupSteering();
     void FixedUpdateEngine();
     void FixedUpdateTransmition();
+    // 1 while reversing below MaxReverseSpeed, fading to 0 at it.
+    float ReverseDriveShare() const;
     void FixedUpdateBrakes();
     void FixedUpdateSteering();
     void HelpAngularVelocity();

@@ -2,6 +2,8 @@
 // drive cut during shifts, the overspeed limit, and automatic shifting.
 
 #include "engine/core/Time.h"
+#include "engine/core/Transform.h"
+#include "engine/physics/Rigidbody.h"
 #include "game/Extensions.h"
 #include "vehicle/CarController.h"
 #include "vehicle/Wheel.h"
@@ -39,6 +41,16 @@ void CarController::PrevGear() {
     ChangeGearTimer = Gearbox.ChangeDownGearTime;
 }
 
+float CarController::ReverseDriveShare() const {
+    const float limit = Gearbox.MaxReverseSpeed;
+    const Rigidbody* rb = RB();
+    if (!(limit > 0) || !rb) return 1.0f;
+    // Backwards speed along the car's own axis, so a slide or a spin does not count.
+    const float backwards = -Vector3::Dot(rb->velocity(), transform().forward());
+    constexpr float kFade = 1.5f;
+    return Mathf::Clamp01((limit - backwards) / kFade);
+}
+
 void CarController::FixedUpdateTransmition() {
     const float dt = Time::deltaTime();
     const size_t index = static_cast<size_t>(CurrentGearIndex());
@@ -49,7 +61,8 @@ void CarController::FixedUpdateTransmition() {
         for (auto& w : DriveWheels)
             if (Wheel* wheel = w.Get()) wheel->SetMotorTorque(0, false);
     } else {
-        const float torque = ChangeGearTimer > 0 ? 0.0f : CurrentAcceleration * CurrentMotorTorque() * MaxMotorTorque * k;
+        float torque = ChangeGearTimer > 0 ? 0.0f : CurrentAcceleration * CurrentMotorTorque() * MaxMotorTorque * k;
+        if (CurrentGear() < 0) torque *= ReverseDriveShare();
         // e: the wheel speed that matches the engine in this gear (signed); m: a fixed 400 rpm of
         // engine-side slack. A wheel spun past |e| + m in the driven direction gets a torque that
         // opposes it and grows with the overspeed, so wheelspin cannot run away from the engine.

@@ -16,6 +16,9 @@ struct GearboxConfig {
     std::vector<float> GearsRatio{3.6f, 2.15f, 1.45f, 1.08f, 0.86f};  // forward gears, first first
     float MainRatio = 4.3f;                      // final drive, applied to every gear
     float ReversGearRatio = 3.3f;                // reverse, entered positive
+    // Reverse is a slow gear: above this backwards speed the drive fades out (over the last
+    // 1.5 m/s below it), whatever the engine could still give. m/s; 0 or less: no limit.
+    float MaxReverseSpeed = 8.3f;
 
     void Reflect(Reflector& r) {
         r.Field("ChangeUpGearTime", ChangeUpGearTime);
@@ -25,6 +28,7 @@ struct GearboxConfig {
         r.Field("GearsRatio", GearsRatio);
         r.Field("MainRatio", MainRatio);
         r.Field("ReversGearRatio", ReversGearRatio);
+        r.Field("MaxReverseSpeed", MaxReverseSpeed);
     }
 };
 

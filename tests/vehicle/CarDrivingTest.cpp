@@ -5,6 +5,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
 
 #include "VehicleFixture.h"
 #include "engine/core/Log.h"
@@ -14,9 +17,10 @@ namespace {
 
 class Driving : public DrivingWorld {
 protected:
-    CarController* Pad(const std::string& car = "cars/hatchback", Vector3 at = {0, 0.02f, -3900}) {
+    CarController* Pad(const std::string& car = "cars/hatchback", Vector3 at = {0, 0.02f, -3900},
+                       GroundConfig* surface = nullptr) {
         // Tiles: a single box kilometres long makes the wheels' ray casts against it unreliable.
-        for (float z = -4000; z < 4000; z += 500) Ground({400, 2, 500}, {0, 0, z + 250});
+        for (float z = -4000; z < 4000; z += 500) Ground({400, 2, 500}, {0, 0, z + 250}, surface);
         return SpawnCar(car, at);
     }
     float Kmh(CarController* c) const { return c->CurrentSpeed() * 3.6f; }
@@ -196,6 +200,71 @@ TEST_F(Driving, HatchbackAcceleratesBrakesAndTopsOutLikeItsKind) {
     EXPECT_LT(distance, 50);
     EXPECT_GT(top, 160);
     EXPECT_LT(top, 215);
+}
+
+// Every shipped vehicle template with an engine and a gearbox: the cars, and the motorbikes
+// (bikes are cars in this sense) as they are added under content/templates/bikes.
+std::vector<std::string> DrivenTemplates() {
+    std::vector<std::string> out;
+    for (const char* dir : {"cars", "bikes"}) {
+        const std::filesystem::path root = std::filesystem::path(TG_SOURCE_DIR "/content/templates") / dir;
+        if (!std::filesystem::is_directory(root)) continue;
+        for (const auto& f : std::filesystem::directory_iterator(root))
+            if (f.path().extension() == ".json") out.push_back(std::string(dir) + "/" + f.path().stem().string());
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+TEST_F(Driving, FullThrottleFromRestEngagesEachGearOnceInOrder) {
+    // The pedal floored at once (a gamepad trigger, a finger) and rising at 3 a second (a key).
+    const float pedalRates[] = {1e6f, 3.0f};
+    for (const std::string& name : DrivenTemplates()) {
+        for (float rate : pedalRates) {
+            SCOPED_TRACE(name + (rate > 100 ? ", floored" : ", key"));
+            SceneManager::CreateEmptyScene(name);
+            control = PlainCarControl{};
+            CarController* car = Pad(name, {0, 0.02f, -3900}, Resources::Load<GroundConfig>("ground/asphalt"));
+            ASSERT_NE(car, nullptr);
+            Simulate(2);  // settle at idle
+            CarEventRecorder events(car);
+            const int top = static_cast<int>(car->Gearbox.GearsRatio.size());
+            for (float t = 0; t < 30 && car->CurrentGear() < top; t += kStep) {
+                control.acceleration = std::min(1.0f, (t + kStep) * rate);
+                engine->Frame(kStep);
+            }
+            ASSERT_FALSE(events.gears.empty());
+            std::vector<int> expected;
+            for (int g = 1; g <= events.gears.back(); ++g) expected.push_back(g);
+            EXPECT_EQ(events.gears, expected) << "each gear once, in order, up to gear " << events.gears.back();
+            EXPECT_GE(events.gears.back(), 3) << "a full-throttle start goes well beyond second gear";
+        }
+    }
+}
+
+TEST_F(Driving, FullReverseStaysUnderTheReverseLimit) {
+    for (const std::string& name : DrivenTemplates()) {
+        SCOPED_TRACE(name);
+        SceneManager::CreateEmptyScene(name);
+        control = PlainCarControl{};
+        // 4 km of road behind it.
+        CarController* car = Pad(name, {0, 0.02f, 0}, Resources::Load<GroundConfig>("ground/asphalt"));
+        ASSERT_NE(car, nullptr);
+        Simulate(1);
+        control.brakeReverse = 1;
+        const float limit = car->Gearbox.MaxReverseSpeed;
+        ASSERT_GT(limit, 0) << "every shipped vehicle has a reverse limit";
+        float fastest = 0;
+        for (float t = 0; t < 20; t += kStep) {
+            engine->Frame(kStep);
+            fastest = std::max(fastest, car->CurrentSpeed());
+            ASSERT_EQ(car->CurrentGear(), -1) << "at " << t << " s";
+        }
+        EXPECT_LT(fastest, limit + 0.3f) << "fastest " << fastest * 3.6f << " km/h";
+        EXPECT_EQ(car->VehicleDirection(), -1);
+        EXPECT_GT(car->CurrentSpeed(), 3.0f) << "it does reverse";
+        EXPECT_LT(car->transform().position().y, 2.0f) << "still on the pad";
+    }
 }
 
 } // namespace
