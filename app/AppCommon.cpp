@@ -193,7 +193,7 @@ AppContext::AppContext(const AppOptions& o) : options(o) {
 
     // The window keeps progress in the user's data folder; a headless run touches a real save
     // only when asked with --data-dir, so tests and scripted runs never change a player's progress.
-    if (!o.dataDir.empty()) Prefs::OpenDatabase(Prefs::DefaultDatabasePath(o.dataDir));
+    if (!o.dataDir.empty() || o.program == Program::Window) Prefs::OpenDatabase(Prefs::DefaultDatabasePath(o.dataDir));
     else Prefs::UseMemory();
 }
 
