@@ -22,9 +22,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Starts the runner writing into `dataDir`, kills it after `delay`, and returns the last value it
-// printed (-1 when it printed none).
-int RunAndKill(const std::string& dataDir, std::chrono::microseconds delay) {
+// Starts the runner writing into `dataDir`, kills it `delay` after its start (or, with
+// `afterFirstWrite`, after the first value it prints), and returns the last value it printed (-1
+// when it printed none).
+int RunAndKill(const std::string& dataDir, std::chrono::microseconds delay, bool afterFirstWrite) {
     int pipeFds[2];
     if (pipe(pipeFds) != 0) return -2;
     pid_t pid = fork();
@@ -40,9 +41,13 @@ int RunAndKill(const std::string& dataDir, std::chrono::microseconds delay) {
     }
     close(pipeFds[1]);
     std::string out;
-    auto deadline = std::chrono::steady_clock::now() + delay;
+    auto deadline = std::chrono::steady_clock::now() + (afterFirstWrite ? std::chrono::seconds(5) : delay);
     char buf[4096];
     for (;;) {
+        if (afterFirstWrite && out.find('\n') != std::string::npos) {
+            afterFirstWrite = false;
+            deadline = std::chrono::steady_clock::now() + delay;
+        }
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
         if (left <= 0) break;
         pollfd p{pipeFds[0], POLLIN, 0};
@@ -75,10 +80,12 @@ TEST(StoreCrash, EveryReturnedWriteSurvivesAKill) {
     fs::remove_all(dir);
     const std::string db = tg::Prefs::DefaultDatabasePath(dir.string());
     std::mt19937 rng(20261225);
-    std::uniform_int_distribution<int> delayUs(0, 40000);
+    std::uniform_int_distribution<int> delayUs(0, 20000);
     int saved = 0, printedRuns = 0;
     for (int run = 0; run < 200; ++run) {
-        int printed = RunAndKill(dir.string(), std::chrono::microseconds(delayUs(rng)));
+        // One kill in four lands anywhere from the start (opening, creating the store), the rest
+        // while the runner writes.
+        int printed = RunAndKill(dir.string(), std::chrono::microseconds(delayUs(rng)), run % 4 != 0);
         ASSERT_NE(printed, -2);
         if (printed >= 0) ++printedRuns;
         ASSERT_EQ(tg::Prefs::OpenDatabase(db), tg::Prefs::OpenResult::Opened) << "run " << run << ": " << tg::Prefs::Notice();
@@ -90,7 +97,7 @@ TEST(StoreCrash, EveryReturnedWriteSurvivesAKill) {
         saved = now;
         tg::Prefs::UseMemory();
     }
-    EXPECT_GT(printedRuns, 50) << "most kills should land while the runner writes";
+    EXPECT_GE(printedRuns, 150) << "three kills in four land while the runner writes";
     for (auto& e : fs::directory_iterator(dir)) EXPECT_EQ(e.path().filename().string().find(".corrupt-"), std::string::npos) << e.path();
     fs::remove_all(dir);
 }
