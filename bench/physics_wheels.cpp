@@ -1,9 +1,15 @@
 // Cost of the physics wheel per car per physics step, next to Bullet's own ray-cast vehicle as a
 // yardstick (used here only), plus one ray cast and contact dispatch with 100 touching bodies.
 //
-//   bench_physics_wheels --benchmark_counters_tabular=true
+//   taskset -c 3 bench_physics_wheels --benchmark_counters_tabular=true --benchmark_repetitions=5
 //
 // "car_step" is the time per car per 0.02 s step: the whole world step divided by the cars.
+//
+// Each repetition builds a fresh world, lets the cars settle for a second and then times a fixed
+// window of 15 s of game time (750 steps), the same for every car count. The cars drive straight
+// ahead on a gentle throttle and stay well inside the 400 m course for the whole window; every
+// step checks that every car is still on the course, above it and on all four wheels, and the
+// case reports an error instead of a figure the moment one is not.
 
 #include <benchmark/benchmark.h>
 
@@ -12,6 +18,7 @@
 
 #include <cmath>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "engine/core/Engine.h"
@@ -32,6 +39,8 @@ using namespace tg;
 constexpr int kGrid = 224;          // quads per side: 2 × 224² = 100,352 triangles
 constexpr float kCourse = 400.0f;   // m per side
 constexpr float kDt = 0.02f;
+constexpr int kWindowSteps = 750;   // 15 s of game time
+constexpr float kCourseInside = kCourse / 2 - 10.0f;  // a car further out has left the course
 
 float CourseHeight(float x, float z) { return 0.15f * std::sin(x * 0.21f) * std::cos(z * 0.17f); }
 
@@ -52,6 +61,21 @@ std::shared_ptr<Mesh> CourseMesh() {
     return mesh;
 }
 
+// Why a car is not where it should be, or nullptr while it is.
+const char* Misplaced(float x, float y, float z, bool allGrounded) {
+    if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z)) return "has a position that is not finite";
+    if (std::fabs(x) > kCourseInside || std::fabs(z) > kCourseInside) return "left the course";
+    if (y < -1.0f) return "fell through the course";
+    if (!allGrounded) return "stopped being grounded";
+    return nullptr;
+}
+
+void ReportMisplaced(benchmark::State& state, size_t car, const char* why, int step) {
+    std::string msg = "car " + std::to_string(car) + " " + why + " at t = " + std::to_string(step * kDt) +
+                      " s of the window: no figure";
+    state.SkipWithError(msg.c_str());
+}
+
 Vector3 Slot(int i) {
     int row = i / 15, col = i % 15;
     return {-100.0f + col * 12.0f, 0.6f, -150.0f + row * 16.0f};
@@ -63,6 +87,7 @@ struct OurWorld {
     std::unique_ptr<Engine> engine;
     std::unique_ptr<IPhysicsBackend> world;
     std::vector<WheelCollider*> wheels;
+    std::vector<Rigidbody*> bodies;
 
     explicit OurWorld(int cars) {
         Debug::SetEcho(false);
@@ -85,6 +110,7 @@ struct OurWorld {
             auto* rb = root->AddComponent<Rigidbody>();
             rb->SetMass(1200);
             rb->SetCenterOfMass({0, 0.3f, 0});
+            bodies.push_back(rb);
             const Vector3 corners[4] = {{-0.8f, 0, 1.3f}, {0.8f, 0, 1.3f}, {-0.8f, 0, -1.3f}, {0.8f, 0, -1.3f}};
             for (int k = 0; k < 4; ++k) {
                 GameObject* w = GameObject::Create("Wheel", &root->transform());
@@ -100,6 +126,16 @@ struct OurWorld {
         }
         engine->Simulate(1.0f, kDt);  // settle
     }
+    // Why a car is misplaced (and which, in car), or nullptr while all are in place.
+    const char* Check(size_t& car) const {
+        for (car = 0; car < bodies.size(); ++car) {
+            const Vector3 p = bodies[car]->position();
+            bool grounded = true;
+            for (int k = 0; k < 4; ++k) grounded = grounded && wheels[car * 4 + k]->isGrounded();
+            if (const char* why = Misplaced(p.x, p.y, p.z, grounded)) return why;
+        }
+        return nullptr;
+    }
     ~OurWorld() {
         engine.reset();
         world.reset();
@@ -109,11 +145,20 @@ struct OurWorld {
 void BM_OurWheelCars(benchmark::State& state) {
     const int cars = static_cast<int>(state.range(0));
     OurWorld w(cars);
-    for (auto _ : state) w.engine->Frame(kDt);
+    int step = 0;
+    for (auto _ : state) {
+        w.engine->Frame(kDt);
+        ++step;
+        size_t car;
+        if (const char* why = w.Check(car)) {
+            ReportMisplaced(state, car, why, step);
+            break;
+        }
+    }
     state.counters["car_step"] = benchmark::Counter(static_cast<double>(cars),
                                                     benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_OurWheelCars)->Arg(1)->Arg(10)->Arg(100)->Arg(200)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_OurWheelCars)->Arg(1)->Arg(10)->Arg(100)->Arg(200)->Iterations(kWindowSteps)->Unit(benchmark::kMicrosecond);
 
 // ---- Bullet's ray-cast vehicle (the yardstick) ----------------------------------------------
 
@@ -174,6 +219,15 @@ struct BulletWorld {
         }
         for (int i = 0; i < 50; ++i) world.stepSimulation(kDt, 0, kDt);
     }
+    const char* Check(size_t& car) const {
+        for (car = 0; car < vehicles.size(); ++car) {
+            const btVector3 p = bodies[car]->getCenterOfMassPosition();
+            bool grounded = true;
+            for (int k = 0; k < 4; ++k) grounded = grounded && vehicles[car]->getWheelInfo(k).m_raycastInfo.m_isInContact;
+            if (const char* why = Misplaced(p.x(), p.y(), p.z(), grounded)) return why;
+        }
+        return nullptr;
+    }
     ~BulletWorld() {
         for (auto& v : vehicles) world.removeAction(v.get());
         for (auto& b : bodies) world.removeRigidBody(b.get());
@@ -184,11 +238,20 @@ struct BulletWorld {
 void BM_BulletRaycastVehicleCars(benchmark::State& state) {
     const int cars = static_cast<int>(state.range(0));
     BulletWorld w(cars);
-    for (auto _ : state) w.world.stepSimulation(kDt, 0, kDt);
+    int step = 0;
+    for (auto _ : state) {
+        w.world.stepSimulation(kDt, 0, kDt);
+        ++step;
+        size_t car;
+        if (const char* why = w.Check(car)) {
+            ReportMisplaced(state, car, why, step);
+            break;
+        }
+    }
     state.counters["car_step"] = benchmark::Counter(static_cast<double>(cars),
                                                     benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_BulletRaycastVehicleCars)->Arg(1)->Arg(10)->Arg(100)->Arg(200)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BulletRaycastVehicleCars)->Arg(1)->Arg(10)->Arg(100)->Arg(200)->Iterations(kWindowSteps)->Unit(benchmark::kMicrosecond);
 
 // ---- one ray cast ----------------------------------------------------------------------------
 

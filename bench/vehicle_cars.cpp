@@ -4,13 +4,20 @@
 // throttle, held near 45 km/h so the gearbox, the steering limit and the drift help all stay at
 // work, and the cars are spaced so they never meet.
 //
-//   taskset -c 2 bench_vehicle_cars --benchmark_counters_tabular=true   (from the repository root)
+//   taskset -c 3 bench_vehicle_cars --benchmark_counters_tabular=true --benchmark_repetitions=3
+//   (from the repository root)
+//
+// Each repetition builds a fresh course, drives 8 s to settle and reach speed, then times a fixed
+// window of 10 s of game time (500 steps). After every step (not timed) every car is checked: on
+// the pad, above it and with a wheel on the ground; the case reports an error instead of a figure
+// the moment one is not.
 //
 // "per_car_s" is the step time divided by the cars; "realtime_factor" is the 0.02 s step over the
 // time the step takes.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -39,6 +46,8 @@ namespace {
 const char* kCars[] = {"cars/hatchback", "cars/coupe", "cars/awd", "cars/pickup"};
 constexpr float kDt = 0.02f;
 constexpr float kCruise = 12.5f;  // m/s
+constexpr int kWindowSteps = 500;  // 10 s of game time
+constexpr float kPadInside = 290.0f;  // m from the centre: the pads end at 300
 
 struct Course {
     Engine engine;
@@ -90,6 +99,22 @@ struct Course {
             controls[i]->acceleration = cars[i]->CurrentSpeed() < kCruise ? 0.6f : 0.0f;
         engine.Frame(kDt);
     }
+    // What is wrong with the first car out of place after the window's step-th step, or an empty
+    // text while every car is where it should be.
+    std::string Misplaced(int step) const {
+        for (size_t i = 0; i < cars.size(); ++i) {
+            const Vector3 at = cars[i]->transform().position();
+            const char* why = nullptr;
+            if (!at.IsFinite()) why = "has a position that is not finite";
+            else if (std::fabs(at.x) > kPadInside || std::fabs(at.z) > kPadInside) why = "left the pad";
+            else if (at.y < -1.0f) why = "fell below the pad";
+            else if (!cars[i]->VehicleIsGrounded()) why = "stopped being grounded";
+            if (why)
+                return "car " + std::to_string(i) + " " + why + " at t = " + std::to_string(step * kDt) +
+                       " s of the window: no figure";
+        }
+        return {};
+    }
     ~Course() { engine.SetPhysics(nullptr); }
 };
 
@@ -100,7 +125,17 @@ void BM_CarsPhysicsStep(benchmark::State& state) {
         state.SkipWithError("a car template did not load (run from the repository root)");
         return;
     }
-    for (auto _ : state) course.Step();
+    int step = 0;
+    for (auto _ : state) {
+        course.Step();
+        state.PauseTiming();
+        const std::string why = course.Misplaced(++step);
+        state.ResumeTiming();
+        if (!why.empty()) {
+            state.SkipWithError(why.c_str());
+            return;
+        }
+    }
     state.counters["per_car_s"] = benchmark::Counter(static_cast<double>(count),
                                                      benchmark::Counter::kIsIterationInvariantRate |
                                                          benchmark::Counter::kInvert);
@@ -109,7 +144,7 @@ void BM_CarsPhysicsStep(benchmark::State& state) {
     for (CarController* c : course.cars) slowest = std::min(slowest, c->CurrentSpeed());
     state.counters["slowest_kmh"] = slowest * 3.6f;  // every car still driving
 }
-BENCHMARK(BM_CarsPhysicsStep)->Arg(1)->Arg(50)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CarsPhysicsStep)->Arg(1)->Arg(50)->Iterations(kWindowSteps)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
