@@ -3,9 +3,13 @@
 
 Writes content/templates/tracks/{circuit,course,street}.json (road mesh and collider, ground,
 the AIPath with its waypoints, boost zone and obstacles) and content/scenes/samples/
-{circuit_race,circuit_drift,pursuit,street}.json. Run from the repository root:
+{circuit_race,circuit_drift,circuit_crowd,pursuit,street}.json. Run from the repository root:
 
-    python3 content/tracks/generate_tracks.py
+    python3 content/tracks/generate_tracks.py [--crowd DRIVERS]
+
+circuit_crowd is the many-driver scene the runner's cost is measured on: copies of the circuit
+side by side, each with up to CROWD_PER_CIRCUIT race drivers strung along its start straight.
+--crowd sets the number of drivers (default 1000).
 
 A track is a chain of straights and arcs in the ground plane (x right, z forward), sampled into
 points that serve both as the road's spline and as the path's waypoints, with a height profile
@@ -16,6 +20,7 @@ it arrives.
 import json
 import math
 import os
+import sys
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 
@@ -236,7 +241,51 @@ def heading_at(world, i):
     return math.degrees(math.atan2(b[0] - a[0], b[2] - a[2]))
 
 
+CROWD_PER_CIRCUIT = 50
+CROWD_SPACING = 450.0  # m between the copies' centres; each one's ground is 420 m wide
+
+
+def crowd_scene(drivers, cworld):
+    """Copies of the circuit side by side, race drivers two abreast every 10 m along the start
+    straight of each from 10 m past the line: 50 cars take 250 m of the 600 m straight."""
+    # Distance along the sampled centre line to a point on it.
+    dist = [0.0]
+    for a, b in zip(cworld, cworld[1:]):
+        dist.append(dist[-1] + math.hypot(b[0] - a[0], b[2] - a[2]))
+
+    def along(d):
+        for i in range(1, len(cworld)):
+            if dist[i] >= d:
+                a, b = cworld[i - 1], cworld[i]
+                t = (d - dist[i - 1]) / max(1e-6, dist[i] - dist[i - 1])
+                return [a[k] + (b[k] - a[k]) * t for k in range(3)], math.atan2(b[0] - a[0], b[2] - a[2])
+        return list(cworld[-1]), 0.0
+
+    circuits = max(1, (drivers + CROWD_PER_CIRCUIT - 1) // CROWD_PER_CIRCUIT)
+    objs = common_objects([-60, 40, -60], [25, 45, 0])
+    n = 0
+    for c in range(circuits):
+        ox = c * CROWD_SPACING
+        name = "Circuit_%d" % c
+        objs.append({"template": "tracks/circuit", "name": name, "position": [ox, 0, 0]})
+        for k in range(min(CROWD_PER_CIRCUIT, drivers - n)):
+            (x, y, z), h = along(10.0 + 10.0 * (k // 2))
+            side = 3.0 if k % 2 == 0 else -3.0
+            objs.append({"template": CARS[n % len(CARS)], "name": "Race_%d" % n,
+                         "position": [r2(ox + x + side * math.cos(h)), r2(y + 0.6), r2(z - side * math.sin(h))],
+                         "rotation": [0, r2(math.degrees(h)), 0],
+                         "components": [{"type": "RaceAIControl", "AIPath": "%s/Path:AIPath" % name}]})
+            n += 1
+    return {"objects": objs}
+
+
 def main():
+    crowd = 1000
+    args = sys.argv[1:]
+    if args[:1] == ["--crowd"] and len(args) == 2 and args[1].isdigit() and int(args[1]) > 0:
+        crowd = int(args[1])
+    elif args:
+        sys.exit("usage: generate_tracks.py [--crowd DRIVERS]")
     circuit_tpl, cpts, cworld, _, clen = circuit()
     course_tpl, opts, oworld, _, olen = course()
     street_tpl, spts, sworld, _, slen = street()
@@ -268,6 +317,8 @@ def main():
         objs.append({"template": CARS[k % len(CARS)], "name": "Drift_%d" % k, "position": [0, 0.6, r2(z)],
                      "rotation": [0, 0, 0], "components": [dict(drift)]})
     write("content/scenes/samples/circuit_drift.json", {"objects": objs})
+
+    write("content/scenes/samples/circuit_crowd.json", crowd_scene(crowd, cworld))
 
     # Pursuit: the target starts 20 m up the course under a race driver; the pursuer waits at the
     # start with the handbrake on until it notices it.

@@ -28,10 +28,19 @@ public:
     }
 };
 
+// Nothing is drawn, so the traversal and culling only keep the renderers' visibility (and the
+// cameras' notices) current for the game to read. They run on the first frame and then once every
+// kCullInterval of game time instead of every frame: the game reads visibility through caches of
+// half a second, and the runner's cost then follows the game's work, not the size of the scene.
 class CullingOnly final : public IPresentationBackend {
 public:
+    static constexpr double kCullInterval = 0.25;  // s of game time
     FrameScene scene;
+    double lastCull = -1;
     void Present() override {
+        const double now = Time::Internal_TimeD();
+        if (lastCull >= 0 && now >= lastCull && now - lastCull < kCullInterval) return;
+        lastCull = now;
         Culling::Gather(scene);
         Culling::RunCameras(scene);
     }

@@ -14,7 +14,31 @@
 
 namespace tg {
 
-GameObject::GameObject(std::string name, Scene* scene) : m_Scene(scene) {
+namespace {
+
+uint64_t NextOrder() {
+    static uint64_t next = 0;
+    return ++next;
+}
+
+// The objects of each tag but the default one, so a search by tag visits the tagged objects
+// instead of the whole world.
+std::unordered_map<std::string, std::vector<GameObject*>>& TagIndex() {
+    static std::unordered_map<std::string, std::vector<GameObject*>> index;
+    return index;
+}
+
+void Unindex(const std::string& tag, GameObject* go) {
+    auto it = TagIndex().find(tag);
+    if (it == TagIndex().end()) return;
+    auto& v = it->second;
+    v.erase(std::remove(v.begin(), v.end(), go), v.end());
+    if (v.empty()) TagIndex().erase(it);
+}
+
+} // namespace
+
+GameObject::GameObject(std::string name, Scene* scene) : m_Order(NextOrder()), m_Scene(scene) {
     m_Name = std::move(name);
     auto t = std::make_unique<Transform>();
     t->Internal_SetOwner(this);
@@ -23,6 +47,7 @@ GameObject::GameObject(std::string name, Scene* scene) : m_Scene(scene) {
 }
 
 GameObject::~GameObject() {
+    if (m_Tag != kUntagged) Unindex(m_Tag, this);
     MarkDestroyed();
     // Behaviours leave the call lists in their destructors; later components may refer to
     // earlier ones, so they go in reverse order of addition.
@@ -76,7 +101,17 @@ Component* GameObject::AddComponentByName(const std::string& typeName) {
     return Internal_Add(t->create());
 }
 
-void GameObject::Internal_SetScene(Scene* s) { m_Scene = s; }
+void GameObject::Internal_SetScene(Scene* s) {
+    m_Scene = s;
+    m_Order = NextOrder();
+}
+
+void GameObject::SetTag(std::string t) {
+    if (t == m_Tag) return;
+    if (m_Tag != kUntagged) Unindex(m_Tag, this);
+    m_Tag = std::move(t);
+    if (m_Tag != kUntagged) TagIndex()[m_Tag].push_back(this);
+}
 
 void GameObject::Internal_RemoveDestroyedComponents() {
     for (size_t i = 1; i < m_Components.size();) {
@@ -133,6 +168,10 @@ GameObject* GameObject::Find(const std::string& nameOrPath) {
 }
 
 GameObject* GameObject::FindWithTag(const std::string& tag) {
+    if (tag != kUntagged) {
+        std::vector<GameObject*> found = FindGameObjectsWithTag(tag);
+        return found.empty() ? nullptr : found.front();
+    }
     GameObject* found = nullptr;
     ForEachLiveObject([&](GameObject& go) {
         if (go.m_Tag == tag) { found = &go; return true; }
@@ -143,10 +182,31 @@ GameObject* GameObject::FindWithTag(const std::string& tag) {
 
 std::vector<GameObject*> GameObject::FindGameObjectsWithTag(const std::string& tag) {
     std::vector<GameObject*> out;
-    ForEachLiveObject([&](GameObject& go) {
-        if (go.m_Tag == tag) out.push_back(&go);
-        return false;
+    if (tag == kUntagged) {
+        ForEachLiveObject([&](GameObject& go) {
+            if (go.m_Tag == tag) out.push_back(&go);
+            return false;
+        });
+        return out;
+    }
+    // The tagged objects of the live scenes, in the order a walk of the scenes would meet them:
+    // scene by scene in load order, each scene's objects in creation order.
+    auto it = TagIndex().find(tag);
+    if (it == TagIndex().end()) return out;
+    const auto& scenes = Runtime::Get().scenes;
+    std::vector<std::pair<size_t, GameObject*>> live;
+    for (GameObject* go : it->second) {
+        if (!go->IsAlive() || !go->activeInHierarchy()) continue;
+        for (size_t i = 0; i < scenes.size(); ++i)
+            if (scenes[i].get() == go->scene()) {
+                live.push_back({i, go});
+                break;
+            }
+    }
+    std::sort(live.begin(), live.end(), [](const auto& a, const auto& b) {
+        return a.first != b.first ? a.first < b.first : a.second->m_Order < b.second->m_Order;
     });
+    for (auto& entry : live) out.push_back(entry.second);
     return out;
 }
 

@@ -24,7 +24,7 @@ public:
     Transform& transform() { return *m_Transform; }
     const Transform& transform() const { return *m_Transform; }
     const std::string& tag() const { return m_Tag; }
-    void SetTag(std::string t) { m_Tag = std::move(t); }
+    void SetTag(std::string t);
     bool CompareTag(const std::string& t) const { return m_Tag == t; }
     int layer() const { return m_Layer; }
     void SetLayer(int layer);  // 0 … 31, clamped
@@ -63,7 +63,11 @@ public:
     static void Internal_AllComponents(std::vector<Component*>& out);  // every live component of every loaded scene
 
 private:
-    std::string m_Tag = "Untagged";
+    static constexpr const char* kUntagged = "Untagged";
+    std::string m_Tag = kUntagged;
+    // Place in the world's creation order, renewed when the object moves to another scene (where
+    // it goes to the end): a scene's objects are always in this order.
+    uint64_t m_Order = 0;
     int m_Layer = 0;
     bool m_ActiveSelf = true;
     Scene* m_Scene = nullptr;

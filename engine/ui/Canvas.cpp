@@ -5,6 +5,8 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Registry.h"
+#include "engine/core/Runtime.h"
+#include "engine/core/Scene.h"
 #include "engine/core/Transform.h"
 #include "engine/math/Mathf.h"
 #include "engine/platform/Screen.h"
@@ -12,6 +14,27 @@
 namespace tg {
 
 TG_REGISTER_COMPONENT(Canvas);
+
+namespace {
+// Every canvas in existence (templates' too), in the order they were made.
+std::vector<Canvas*>& AllCanvases() {
+    static std::vector<Canvas*> all;
+    return all;
+}
+} // namespace
+
+Canvas::Canvas() { AllCanvases().push_back(this); }
+
+Canvas::Canvas(const Canvas& o)
+    : Behaviour(o), referenceResolution(o.referenceResolution), matchWidthOrHeight(o.matchWidthOrHeight),
+      sortingOrder(o.sortingOrder) {
+    AllCanvases().push_back(this);
+}
+
+Canvas::~Canvas() {
+    auto& all = AllCanvases();
+    all.erase(std::remove(all.begin(), all.end(), this), all.end());
+}
 
 float Canvas::ScaleFor(Vector2 ref, float match, Vector2 screen) {
     if (!(ref.x > 0 && ref.y > 0 && screen.x > 0 && screen.y > 0)) return 1.0f;
@@ -34,11 +57,11 @@ Vector2 Canvas::CanvasToScreen(Vector2 p) const { return p * scaleFactor(); }
 
 std::vector<Canvas*> Canvas::activeCanvases() {
     std::vector<Canvas*> out;
-    std::vector<Component*> all;
-    GameObject::Internal_AllComponents(all);
-    for (Component* c : all) {
-        auto* cv = dynamic_cast<Canvas*>(c);
-        if (!cv || !cv->IsAlive() || !cv->isActiveAndEnabled()) continue;
+    const auto& scenes = Runtime::Get().scenes;
+    for (Canvas* cv : AllCanvases()) {
+        if (!cv->IsAlive() || !cv->gameObject().IsAlive() || !cv->isActiveAndEnabled()) continue;
+        Scene* scene = cv->gameObject().scene();
+        if (std::none_of(scenes.begin(), scenes.end(), [&](const auto& s) { return s.get() == scene; })) continue;
         Transform* p = cv->transform().parent();
         if (p && p->gameObject().GetComponentInParent<Canvas>()) continue;  // nested: drawn with its root
         out.push_back(cv);

@@ -14,6 +14,10 @@ namespace tg {
 class Canvas final : public Behaviour {
     TG_COMPONENT(Canvas)
 public:
+    Canvas();
+    Canvas(const Canvas& o);
+    ~Canvas() override;
+
     Vector2 referenceResolution{1920, 1080};   // canvas units
     float matchWidthOrHeight = 0.5f;           // 0 … 1
     int sortingOrder = 0;
@@ -27,7 +31,8 @@ public:
     // Same, for a screen of the given size (tests).
     static float ScaleFor(Vector2 referenceResolution, float match, Vector2 screen);
 
-    // Active canvases, in drawing order (lowest sorting order first, then scene order).
+    // Active canvases of the live scenes, in drawing order (lowest sorting order first, then the
+    // order they were made in). Visits the canvases only, never the rest of the world.
     static std::vector<Canvas*> activeCanvases();
 
     void Reflect(Reflector& r) override;

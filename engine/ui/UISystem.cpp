@@ -62,10 +62,19 @@ bool Hit(const Graphic& g, Vector2 screen) {
     return p.local.Contains(inv.Apply(c));
 }
 
+// The shown controls that take pointers at this point, topmost first. The list may have been
+// gathered before an earlier pointer's calls changed the screen, so each is checked again.
+std::vector<Graphic*> HitCandidates(const std::vector<Graphic*>& shown, Vector2 screen) {
+    std::vector<Graphic*> hits;
+    for (auto it = shown.rbegin(); it != shown.rend(); ++it)
+        if ((*it)->IsAlive() && (*it)->raycastTarget && (*it)->isShown() && Hit(**it, screen)) hits.push_back(*it);
+    return hits;
+}
+
 // The button that takes a pointer at this point: the topmost hit control, or its nearest
 // button above it.
-Button* TargetAt(Vector2 screen) {
-    for (Graphic* g : UISystem::RaycastAll(screen)) {
+Button* TargetAt(const std::vector<Graphic*>& shown, Vector2 screen) {
+    for (Graphic* g : HitCandidates(shown, screen)) {
         for (Transform* t = &g->transform(); t; t = t->parent()) {
             if (auto* b = t->gameObject().GetComponent<Button>()) {
                 if (b->IsInteractable()) return b;
@@ -77,9 +86,9 @@ Button* TargetAt(Vector2 screen) {
     return nullptr;
 }
 
-void Route(int id, bool present, Vector2 pos, bool wentDown, bool wentUp) {
+void Route(const std::vector<Graphic*>& shown, int id, bool present, Vector2 pos, bool wentDown, bool wentUp) {
     PointerState& ps = U().pointers[id];
-    Button* now = present ? TargetAt(pos) : nullptr;
+    Button* now = present && !shown.empty() ? TargetAt(shown, pos) : nullptr;
     Button* was = ps.hover.Get();
     if (was != now) {
         if (was) was->OnPointerExit(id);
@@ -93,7 +102,7 @@ void Route(int id, bool present, Vector2 pos, bool wentDown, bool wentUp) {
     if (wentUp) {
         // A lifting finger is no longer present, but it lifts at a point: the click goes to the
         // button it went down on when it is still over that button there.
-        Button* under = present ? now : TargetAt(pos);
+        Button* under = present ? now : (shown.empty() ? nullptr : TargetAt(shown, pos));
         if (Button* p = ps.pressed.Get()) {
             p->OnPointerUp(id);
             if (p == under) p->Click();
@@ -108,13 +117,7 @@ void Route(int id, bool present, Vector2 pos, bool wentDown, bool wentUp) {
 }
 } // namespace
 
-std::vector<Graphic*> UISystem::RaycastAll(Vector2 screen) {
-    std::vector<Graphic*> hits;
-    auto shown = ShownGraphics();
-    for (auto it = shown.rbegin(); it != shown.rend(); ++it)
-        if ((*it)->raycastTarget && Hit(**it, screen)) hits.push_back(*it);
-    return hits;
-}
+std::vector<Graphic*> UISystem::RaycastAll(Vector2 screen) { return HitCandidates(ShownGraphics(), screen); }
 
 bool UISystem::IsPointerOverUI(Vector2 screen) { return !RaycastAll(screen).empty(); }
 
@@ -139,15 +142,17 @@ void UISystem::Layout() {
 
 void UISystem::ProcessPointers() {
     Layout();
+    // The controls on show are gathered once a frame for every pointer (none without a canvas).
+    const std::vector<Graphic*> shown = ShownGraphics();
     std::vector<int> seen;
     if (!Input::mouseAsTouch()) {
         Vector3 m = Input::mousePosition();
-        Route(kMousePointer, true, {m.x, m.y}, Input::GetMouseButtonDown(0), Input::GetMouseButtonUp(0));
+        Route(shown, kMousePointer, true, {m.x, m.y}, Input::GetMouseButtonDown(0), Input::GetMouseButtonUp(0));
         seen.push_back(kMousePointer);
     }
     for (const Touch& t : Input::touches()) {
         bool ended = t.phase == TouchPhase::Ended || t.phase == TouchPhase::Canceled;
-        Route(t.fingerId, !ended, t.position, t.phase == TouchPhase::Began, ended);
+        Route(shown, t.fingerId, !ended, t.position, t.phase == TouchPhase::Began, ended);
         seen.push_back(t.fingerId);
     }
     // Pointers that vanished without an end (focus lost, device reset) let go too.

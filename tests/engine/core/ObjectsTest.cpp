@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "CoreFixture.h"
 #include "engine/core/Event.h"
 #include "engine/core/Registry.h"
@@ -114,6 +116,31 @@ TEST_F(Objects, SearchesSkipInactiveObjectsUnlessAsked) {
     EXPECT_EQ(root->GetComponentInChildren<Idle>(), nullptr);
     EXPECT_EQ(root->GetComponentInChildren<Idle>(true), b->GetComponent<Idle>());
     EXPECT_EQ(root->transform().Find("A/B"), &b->transform());  // the transform path sees all
+}
+
+TEST_F(Objects, TagSearchesFollowSceneOrderWhateverOrderTagsWereGiven) {
+    GameObject* a = GameObject::Create("A");
+    GameObject* b = GameObject::Create("B");
+    GameObject* c = GameObject::Create("C");
+    c->SetTag("Enemy");
+    a->SetTag("Enemy");
+    EXPECT_EQ(GameObject::FindGameObjectsWithTag("Enemy"), (std::vector<GameObject*>{a, c}));
+    EXPECT_EQ(GameObject::FindWithTag("Enemy"), a);
+
+    a->SetTag("Friend");  // leaves the old tag's list
+    b->SetTag("Enemy");
+    EXPECT_EQ(GameObject::FindGameObjectsWithTag("Enemy"), (std::vector<GameObject*>{b, c}));
+    EXPECT_EQ(GameObject::FindWithTag("Friend"), a);
+    GameObject* clone = Instantiate(*c);
+    EXPECT_EQ(GameObject::FindGameObjectsWithTag("Enemy"), (std::vector<GameObject*>{b, c, clone}));
+
+    DestroyImmediate(c);
+    b->SetTag("Untagged");
+    EXPECT_EQ(GameObject::FindGameObjectsWithTag("Enemy"), (std::vector<GameObject*>{clone}));
+    const auto untagged = GameObject::FindGameObjectsWithTag("Untagged");  // the default tag: a walk
+    EXPECT_NE(std::find(untagged.begin(), untagged.end(), b), untagged.end());
+    EXPECT_EQ(std::find(untagged.begin(), untagged.end(), a), untagged.end());
+    EXPECT_TRUE(GameObject::FindGameObjectsWithTag("Nobody").empty());
 }
 
 TEST_F(Objects, InstantiateClonesAndRemapsInternalReferences) {
