@@ -17,6 +17,7 @@
 #include "engine/ui/Text.h"
 #include "game/Extensions.h"
 #include "game/InitializePlayer.h"
+#include "game/KillPlane.h"
 #include "game/Settings.h"
 #include "vehicle/CarController.h"
 #include "vehicle/VehicleController.h"
@@ -99,6 +100,9 @@ void GameController::Start() {
         AllVehicles.push_back(Ref<VehicleController>(v));
     for (CarController* c : GameObject::FindObjectsOfType<CarController>())
         if (IndexOf(AllCars, c) < 0) AllCars.push_back(Ref<CarController>(c));
+    // Every scene with vehicles has a floor under its world: without one placed in the scene,
+    // the controller adds one at its own object.
+    if (!AllVehicles.empty() && !GameObject::FindObjectOfType<KillPlane>()) gameObject().AddComponent<KillPlane>();
 
     // 6. The player's car.
     GameSettings* game = B::GameSettings();

@@ -134,6 +134,15 @@ def main():
              [0.6, 0.58, 0.55, 1], collider="box"),
         {"name": "Start", "tag": "Respawn", "position": [0, 0.6, 20], "rotation": [0, 0, 0]},
     ]
+    # A low wall round the field, so a car that leaves the course stops at the edge of the world
+    # rather than dropping off it (the game's floor under the world puts back any that still do).
+    gx, gz, gw, gl = RADIUS, STRAIGHT / 2, 420.0, 520.0
+    for name, pos, size in (("North", (gx, 0.6, gz + gl / 2 - 0.5), (gw, 1.2, 1)),
+                            ("South", (gx, 0.6, gz - gl / 2 + 0.5), (gw, 1.2, 1)),
+                            ("East", (gx + gw / 2 - 0.5, 0.6, gz), (1, 1.2, gl - 2)),
+                            ("West", (gx - gw / 2 + 0.5, 0.6, gz), (1, 1.2, gl - 2))):
+        objects.append(mesh("Barrier" + name, LAYER_OBSTACLE, pos, {"kind": "box", "size": list(size)},
+                            [0.62, 0.6, 0.56, 1], collider="box"))
     # The player's cars on the grid: the saved car index picks one, the rest are parked.
     for i, tpl in enumerate(PLAYER_CARS):
         x = -3.0 if i % 2 == 0 else 3.0

@@ -5,7 +5,7 @@ import json, math, os, re
 # Writes the sample scenes beside this script: python3 content/scenes/samples/generate_samples.py
 OUT = os.path.dirname(os.path.abspath(__file__))
 os.makedirs(OUT, exist_ok=True)
-ROAD, TERRAIN = 9, 10
+ROAD, TERRAIN, OBSTACLE = 9, 10, 11
 
 def r3(v): return [round(x, 4) for x in v]
 def mat(c): return [{"color": c}]
@@ -86,6 +86,15 @@ objs.append(paint("CentreLine", (0, 0.005, 0), (0.15, 0.01, L - 20)))
 for i in range(int((L - 100) // 100) + 1):
     z = z0 + i * 100
     objs.append(paint("Marker_%dm" % (i * 100), (0, 0.006, z), (12, 0.01, 0.3)))
+# Low walls round the pad: a car reversing from the start, or one that ran wide, stops at the edge
+# instead of dropping off it. In 300 m pieces, like the pad.
+BARRIER = [0.62, 0.6, 0.56, 1]
+for i in range(int(L // TILE)):
+    zc = round(-L / 2 + TILE * (i + 0.5), 4)
+    for side, x in (("L", -W / 2 - 0.25), ("R", W / 2 + 0.25)):
+        objs.append(block("Barrier_%s%d" % (side, i), (x, 0.5, zc), (0.5, 1, TILE), BARRIER, layer=OBSTACLE))
+for end, z in (("Back", -L / 2 - 0.25), ("Front", L / 2 + 0.25)):
+    objs.append(block("Barrier_" + end, (0, 0.5, z), (W + 1, 1, 0.5), BARRIER, layer=OBSTACLE))
 objs.append(start("Start", (0, 0.5, z0)))
 objs.append(car((0, 0.5, z0)))
 write("flat_pad", objs)
