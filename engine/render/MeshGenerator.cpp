@@ -124,6 +124,26 @@ struct Builder {
         if (n.SqrMagnitude() < 0.5f) n = Vector3::Cross(tr - bl, br - bl).Normalized();
         Quad(sub, V(bl, n, {0, 0}, col), V(tl, n, {0, 1}, col), V(tr, n, {1, 1}, col), V(br, n, {1, 0}, col));
     }
+    // The same flat face as a div × div grid of shared vertices (bilinear between the corners), so
+    // a dent can bend it.
+    void GridQuad(int sub, Vector3 bl, Vector3 tl, Vector3 tr, Vector3 br, int div, Color col = Color::White()) {
+        div = std::max(1, div);
+        if (div == 1) { FlatQuad(sub, bl, tl, tr, br, col); return; }
+        Vector3 n = Vector3::Cross(tl - bl, tr - bl).Normalized();
+        if (n.SqrMagnitude() < 0.5f) n = Vector3::Cross(tr - bl, br - bl).Normalized();
+        uint32_t base = static_cast<uint32_t>(m.vertices.size());
+        for (int j = 0; j <= div; ++j) {
+            float fv = static_cast<float>(j) / div;
+            Vector3 left = bl + (tl - bl) * fv, right = br + (tr - br) * fv;
+            for (int i = 0; i <= div; ++i) {
+                float fu = static_cast<float>(i) / div;
+                V(left + (right - left) * fu, n, {fu, fv}, col);
+            }
+        }
+        auto idx = [&](int i, int j) { return base + static_cast<uint32_t>(j * (div + 1) + i); };
+        for (int j = 0; j < div; ++j)
+            for (int i = 0; i < div; ++i) Quad(sub, idx(i, j), idx(i, j + 1), idx(i + 1, j + 1), idx(i + 1, j));
+    }
     Mesh Done(Vector3 offset = {}) {
         if (offset.SqrMagnitude() > 0)
             for (auto& v : m.vertices) v += offset;
@@ -187,6 +207,38 @@ std::vector<Vector2> RoundedSection(float hw, float hh, float round, int perCorn
         }
     }
     return pts;
+}
+
+// Splits the edges of closed rings (the sections of a loft, all with the same number of points)
+// so that the largest ring has about `target` points: each edge is cut into as many equal pieces
+// as it needs in the ring where it is longest, the same in every ring, so the rings still match
+// point for point and keep every original corner point (and so the section's exact shape).
+void DensifyRings(std::vector<std::vector<Vector3>>& rings, int target) {
+    if (rings.empty() || rings[0].size() < 2) return;
+    const size_t n = rings[0].size();
+    float perimeter = 0;
+    std::vector<float> longest(n, 0.0f);
+    for (const auto& ring : rings) {
+        float p = 0;
+        for (size_t i = 0; i < n; ++i) {
+            const float len = (ring[(i + 1) % n] - ring[i]).Magnitude();
+            longest[i] = std::max(longest[i], len);
+            p += len;
+        }
+        perimeter = std::max(perimeter, p);
+    }
+    if (target <= static_cast<int>(n) || !(perimeter > 0)) return;
+    const float maxEdge = perimeter / static_cast<float>(target);
+    std::vector<int> pieces(n);
+    for (size_t i = 0; i < n; ++i) pieces[i] = std::max(1, static_cast<int>(std::ceil(longest[i] / maxEdge - 1e-4f)));
+    for (auto& ring : rings) {
+        std::vector<Vector3> out;
+        for (size_t i = 0; i < n; ++i) {
+            const Vector3 a = ring[i], b = ring[(i + 1) % n];
+            for (int k = 0; k < pieces[i]; ++k) out.push_back(a + (b - a) * (static_cast<float>(k) / pieces[i]));
+        }
+        ring = std::move(out);
+    }
 }
 
 Vector3 CatmullRom(Vector3 p0, Vector3 p1, Vector3 p2, Vector3 p3, float t) {
@@ -479,9 +531,12 @@ Mesh MeshGenerator::Terrain(const MeshGeneratorSpec& s) {
 Mesh MeshGenerator::CarHull(const MeshGeneratorSpec& s) {
     // A lofted body: a rounded section along z whose height drops towards the nose and tail and
     // whose width pulls in a little at the ends, like a car's lower body seen from the side.
+    // Dense enough to dent smoothly: `segments` + 1 stations along the length and 8 ×
+    // `subdivisions` points around each section (24 and 6: 25 × 48).
     Builder b;
     float hw = s.size.x * 0.5f, hh = s.size.y * 0.5f, hl = s.size.z * 0.5f;
-    const int stations = 13;
+    const int stations = std::max(13, s.segments + 1);
+    const int around = std::max(16, 8 * s.subdivisions);
     std::vector<std::vector<Vector3>> rings;
     for (int k = 0; k < stations; ++k) {
         float t = static_cast<float>(k) / (stations - 1);  // 0 tail … 1 nose
@@ -497,6 +552,7 @@ Mesh MeshGenerator::CarHull(const MeshGeneratorSpec& s) {
         for (auto& p : sec) ring.push_back({p.x, cy + p.y, z});
         rings.push_back(ring);
     }
+    DensifyRings(rings, around);
     LoftRings(b, 0, rings, true);
     Mesh m = b.Done(s.offset);
     m.RecalculateNormals();
@@ -506,20 +562,22 @@ Mesh MeshGenerator::CarHull(const MeshGeneratorSpec& s) {
 Mesh MeshGenerator::CarCabin(const MeshGeneratorSpec& s) {
     // The greenhouse: a roof (body) on four sloped glass sides; the windscreen leans back more
     // than the rear window.
+    // Every face a grid of `subdivisions` × `subdivisions` quads, so the roof and glass can dent.
     Builder b(2);
+    const int div = std::max(1, s.subdivisions);
     float hw = s.size.x * 0.5f, h = s.size.y, hl = s.size.z * 0.5f;
     float tw = hw * (1.0f - Mathf::Clamp01(s.cabinTaper));
     float front = hl * 0.45f, back = hl * 0.75f;  // roof length from the base
     Vector3 bfl{-hw, 0, hl}, bfr{hw, 0, hl}, bbl{-hw, 0, -hl}, bbr{hw, 0, -hl};
     Vector3 tfl{-tw, h, hl - (hl - front) - front * 0.6f}, tfr{tw, h, tfl.z}, tbl{-tw, h, -back * 0.85f}, tbr{tw, h, tbl.z};
     Color glass{0.1f, 0.14f, 0.18f, 0.55f};
-    b.FlatQuad(1, bfr, tfr, tfl, bfl, glass);   // windscreen (faces +z)
-    b.FlatQuad(1, bbl, tbl, tbr, bbr, glass);   // rear window
-    b.FlatQuad(1, bfl, tfl, tbl, bbl, glass);   // left windows
-    b.FlatQuad(1, bbr, tbr, tfr, bfr, glass);   // right windows
+    b.GridQuad(1, bfr, tfr, tfl, bfl, div, glass);   // windscreen (faces +z)
+    b.GridQuad(1, bbl, tbl, tbr, bbr, div, glass);   // rear window
+    b.GridQuad(1, bfl, tfl, tbl, bbl, div, glass);   // left windows
+    b.GridQuad(1, bbr, tbr, tfr, bfr, div, glass);   // right windows
     // Roof slightly thicker than the glass edges, with a small overhang.
     Vector3 up{0, 0.04f, 0};
-    b.FlatQuad(0, tbl + up, tfl + up, tfr + up, tbr + up);
+    b.GridQuad(0, tbl + up, tfl + up, tfr + up, tbr + up, div);
     b.FlatQuad(0, tfl, tfl + up, tbl + up, tbl);
     b.FlatQuad(0, tbr, tbr + up, tfr + up, tfr);
     b.FlatQuad(0, tfr, tfr + up, tfl + up, tfl);
@@ -541,8 +599,10 @@ Mesh MeshGenerator::Bumper(const MeshGeneratorSpec& s) {
     Builder b;
     float hw = s.size.x * 0.5f, hh = s.size.y * 0.5f, hl = s.size.z * 0.5f;
     std::vector<std::vector<Vector3>> rings;
-    // Lofted across x (the bumper's length): sections in the (z, y) plane.
-    const int st = 7;
+    // Lofted across x (the bumper's length): sections in the (z, y) plane; `segments` stations
+    // and 4 × `subdivisions` points around, so it dents smoothly.
+    const int st = std::max(7, s.segments);
+    const int around = std::max(16, 4 * s.subdivisions);
     for (int k = 0; k < st; ++k) {
         float t = static_cast<float>(k) / (st - 1), x = -hw + 2 * hw * t;
         float wrap = std::pow(std::fabs(2 * t - 1), 3.0f) * hl * 0.8f;  // ends wrap back
@@ -551,6 +611,7 @@ Mesh MeshGenerator::Bumper(const MeshGeneratorSpec& s) {
         for (auto& p : sec) ring.push_back({x, p.y, p.x - wrap});
         rings.push_back(ring);
     }
+    DensifyRings(rings, around);
     // Lofting along +x: swap so the outside stays clockwise (the section runs in z, y).
     for (auto& ring : rings) std::reverse(ring.begin(), ring.end());
     LoftRings(b, 0, rings, true);

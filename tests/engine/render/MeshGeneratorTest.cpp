@@ -179,6 +179,43 @@ TEST(MeshGeneratorWheel, TyreAndRimFaceOutwards) {
     EXPECT_GT(m->normals[side].x, 0.5f);
 }
 
+// Body meshes are dented vertex by vertex: no edge may be much longer than the spacing the record
+// asks for, while the outline stays what it was.
+struct DenseCase {
+    const char* name;
+    MeshGeneratorSpec spec;
+    float maxEdge;  // m, longest triangle edge allowed
+};
+
+class DenseBody : public ::testing::TestWithParam<DenseCase> {};
+
+TEST_P(DenseBody, HasNoLongEdges) {
+    auto m = MeshGenerator::Generate(GetParam().spec);
+    ASSERT_TRUE(m);
+    float longest = 0;
+    for (const auto& tris : m->subMeshes)
+        for (size_t i = 0; i + 2 < tris.size(); i += 3)
+            for (int e = 0; e < 3; ++e) {
+                const Vector3 a = m->vertices[tris[i + e]], b = m->vertices[tris[i + (e + 1) % 3]];
+                // Cap fans run to the section's centre by design; they are the flat nose and tail.
+                if (std::fabs(a.z - b.z) < 1e-5f && std::fabs(std::fabs(a.z) - m->bounds().extents.z) < 1e-4f) continue;
+                longest = std::max(longest, (a - b).Magnitude());
+            }
+    EXPECT_LT(longest, GetParam().maxEdge);
+}
+
+MeshGeneratorSpec Dense(const char* kind, Vector3 size, int segments, int subdivisions) {
+    MeshGeneratorSpec s = Spec(kind, size);
+    s.segments = segments;
+    s.subdivisions = subdivisions;
+    return s;
+}
+
+INSTANTIATE_TEST_SUITE_P(Vehicles, DenseBody, ::testing::Values(
+    DenseCase{"hull_48_stations_64_around", Dense("car_hull", {1.72f, 0.62f, 3.95f}, 48, 8), 0.15f},
+    DenseCase{"bumper_24_stations_16_around", Dense("bumper", {1.6856f, 0.217f, 0.22f}, 24, 4), 0.17f}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST(MeshGeneratorCache, EqualRecordsShareOneMesh) {
     auto a = MeshGenerator::Generate(Spec("box", {1, 2, 3})), b = MeshGenerator::Generate(Spec("box", {1, 2, 3}));
     auto c = MeshGenerator::Generate(Spec("box", {1, 2, 4}));
