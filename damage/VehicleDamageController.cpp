@@ -102,6 +102,9 @@ void VehicleDamageController::Start() {
     _DamageableObjects.clear();
     for (DamageableObject* d : GetComponentsInChildren<DamageableObject>(false)) _DamageableObjects.emplace_back(d);
 
+    m_RestVerts.clear();
+    for (const DamageMeshData& m : _DamageableMeshes) m_RestVerts.push_back(m.Verts);
+
     // The mean of every vertex, each offset by its transform's local position (its place under
     // its own parent): the point impacts are judged against.
     Vector3 sum;
@@ -151,6 +154,16 @@ void VehicleDamageController::CollectMeshes() {
         rec.Verts = source->vertices;
         _DamageableMeshes.push_back(std::move(rec));
     }
+}
+
+float VehicleDamageController::MaxDent() const {
+    float maxSq = 0;
+    for (size_t m = 0; m < _DamageableMeshes.size() && m < m_RestVerts.size(); ++m) {
+        const std::vector<Vector3>& now = _DamageableMeshes[m].Verts;
+        const std::vector<Vector3>& rest = m_RestVerts[m];
+        for (size_t i = 0; i < now.size() && i < rest.size(); ++i) maxSq = std::max(maxSq, (now[i] - rest[i]).SqrMagnitude());
+    }
+    return std::sqrt(maxSq);
 }
 
 void VehicleDamageController::OnCollision(const Collision& collision, bool fromStay) {

@@ -94,6 +94,8 @@ public:
     // The vehicle's mean vertex position in world space.
     Vector3 CenterPoint() const;
     float LastHitTime() const { return _LastHitTime; }
+    // The farthest any vertex has been moved from where it started, m.
+    float MaxDent() const;
 
     const std::vector<DamageMeshData>& DamageableMeshes() const { return _DamageableMeshes; }
     const std::vector<Ref<DetachableObject>>& DetachableObjects() const { return _DetachableObjects; }
@@ -120,6 +122,7 @@ private:
     Vector3 _LocalCenterPoint;           // local to TR
     int _CurrentGizmoIndex = 0;
     std::array<GizmoData, kGizmoCount> _GizmosData{};
+    std::vector<std::vector<Vector3>> m_RestVerts;  // per mesh record, the vertices at start
 };
 
 } // namespace tg

@@ -10,6 +10,8 @@
 #include "engine/core/Registry.h"
 #include "engine/core/RunReport.h"
 #include "engine/core/Time.h"
+#include "damage/DetachableObject.h"
+#include "damage/VehicleDamageController.h"
 #include "game/GameController.h"
 #include "vehicle/CarController.h"
 
@@ -51,6 +53,28 @@ std::string JsonNumber(float v, int decimals) {
 }
 
 std::string NoCarReport() { return "{\"vehicle\": null, \"distance_m\": 0, \"top_speed_kmh\": 0, \"gear\": 0}"; }
+
+// {"parts": {NAME: health, ...}, "max_dent_m": ..., "detached": N} of a vehicle's damage.
+std::string DamageJson(const VehicleDamageController& vdc) {
+    std::string parts;
+    std::vector<std::string> names;
+    for (const DamageableObjectData& d : vdc.DamageableObjects()) {
+        const DamageableObject* part = d.DamageableObject.Get();
+        if (!part) continue;
+        // Two parts of one name (two objects called "Glass") are told apart by a number.
+        std::string name = part->gameObject().Name();
+        const std::string base = name;
+        for (int n = 2; std::find(names.begin(), names.end(), name) != names.end(); ++n) name = base + "#" + std::to_string(n);
+        names.push_back(name);
+        if (!parts.empty()) parts += ", ";
+        parts += JsonString(name) + ": " + JsonNumber(part->Health, 2);
+    }
+    int detached = 0;
+    for (const Ref<DetachableObject>& d : vdc.DetachableObjects())
+        if (d && d->IsDetached()) ++detached;
+    return "{\"parts\": {" + parts + "}, \"max_dent_m\": " + JsonNumber(vdc.MaxDent(), 4) +
+           ", \"detached\": " + std::to_string(detached) + "}";
+}
 
 Coroutine EveryPhysicsStep(std::function<void()> fn) {
     while (true) {
@@ -118,9 +142,13 @@ CarController* RunSession::PlayerCar() {
 
 std::string RunSession::ReportJson() const {
     if (!m_HadCar) return NoCarReport();
+    std::string damage;
+    if (CarController* car = PlayerCar())
+        if (const VehicleDamageController* vdc = car->GetComponent<VehicleDamageController>())
+            damage = ", \"damage\": " + DamageJson(*vdc);
     return "{\"vehicle\": " + JsonString(m_LastVehicle) + ", \"distance_m\": " + JsonNumber(m_Distance, 2) +
            ", \"top_speed_kmh\": " + JsonNumber(m_TopSpeed * 3.6f, 2) + ", \"gear\": " + std::to_string(m_LastGear) +
-           "}";
+           damage + "}";
 }
 
 void RunSession::Start() { StartCoroutine(EveryPhysicsStep([this] { AfterPhysicsStep(); })); }

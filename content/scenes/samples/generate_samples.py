@@ -198,3 +198,25 @@ objs.append(start("Start", (0, 0.5, -60)))
 objs.append(car((0, 0.5, -60)))
 write("terrain", objs)
 print("terrain ok", len(heights), len(alpha))
+
+# ---- crash_wall: the hatchback at the start of a 150 m straight that ends in a wall, with a pole,
+# a barrier and a second car parked beside it; for denting, loose panels and part damage.
+OBSTACLE = 11
+objs = common((9, 3, 136), (12, -30, 0))
+objs.append(pad("Road", (40, 1, 220)))
+objs[-1]["position"][2] = 60
+objs.append(paint("CentreLine", (0, 0.005, 75), (0.15, 0.01, 148)))
+WALL_Z = 150.0
+objs.append(block("Wall", (0, 1.5, WALL_Z + 0.5), (16, 3, 1), [0.6, 0.58, 0.55, 1], layer=OBSTACLE))
+objs.append({"name": "Pole", "layer": OBSTACLE, "position": r3((3.5, 2, WALL_Z - 6)), "components": [
+    {"type": "MeshFilter", "generator": {"kind": "cylinder", "radius": 0.15, "height": 4}},
+    {"type": "MeshRenderer", "materials": mat([0.75, 0.75, 0.78, 1])},
+    {"type": "CapsuleCollider", "radius": 0.15, "height": 4}]})
+# A movable water-filled barrier (a sixth of the car's mass: it hits at full strength).
+barrier = block("Barrier", (-3.5, 0.45, WALL_Z - 4), (2, 0.9, 0.6), [0.9, 0.4, 0.1, 1], layer=OBSTACLE)
+barrier["components"].append({"type": "Rigidbody", "mass": 200})
+objs.append(barrier)
+objs.append(start("Start", (0, 0.5, 0)))
+objs.append(car((0, 0.5, 0)))
+objs.append({"template": "cars/coupe", "name": "Car_1", "position": r3((6.5, 0.5, WALL_Z - 4)), "rotation": [0, 90, 0]})
+write("crash_wall", objs)
