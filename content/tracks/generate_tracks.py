@@ -314,8 +314,11 @@ def main():
     objs.append({"template": "tracks/circuit", "name": "Circuit"})
     for k in range(4):
         z = 100.0 - k * 25.0
+        # Drift exhibition cars trade paint in the hairpins: built stiffer (damage × 0.7), a
+        # nudge at the start leaves their wheels in line.
         objs.append({"template": CARS[k % len(CARS)], "name": "Drift_%d" % k, "position": [0, 0.6, r2(z)],
-                     "rotation": [0, 0, 0], "components": [dict(drift)]})
+                     "rotation": [0, 0, 0],
+                     "components": [dict(drift), {"type": "VehicleDamageController", "DamageFactor": 0.7}]})
     write("content/scenes/samples/circuit_drift.json", {"objects": objs})
 
     write("content/scenes/samples/circuit_crowd.json", crowd_scene(crowd, cworld))
