@@ -1,8 +1,10 @@
 // The rig in a real window: a scripted five-second drive of the sandbox in the window program with
 // a screenshot whose pixels must show the scene, the dashboard and the car in the lower middle; and
 // a real key press sent through SDL's event queue reaching the player's input and camera. Both run
-// under SDL's offscreen video driver (or Xvfb when it is there) and skip cleanly without either.
+// under SDL's offscreen video driver (or Xvfb when it is there) and skip cleanly without either (fail, under TG_REQUIRE_WINDOW as in CI).
 #include <gtest/gtest.h>
+
+#include "support/WindowRequired.h"
 
 #include <SDL2/SDL.h>
 #include <sys/wait.h>
@@ -72,7 +74,7 @@ float Distance(Color a, Color b) { return std::sqrt((a.r - b.r) * (a.r - b.r) + 
 struct Box { int x0, y0, x1, y1; };
 
 TEST(WindowedRig, ScriptedDriveShowsTheSceneTheDashboardAndTheCar) {
-    if (!Executable(kBinary)) GTEST_SKIP() << "the window program is not built";
+    if (!Executable(kBinary)) TG_SKIP_WITHOUT_WINDOW() << "the window program is not built";
     const std::string dir = ::testing::TempDir();
     const std::string control = dir + "/rig_drive.txt";
     const std::string shot = dir + "/rig_drive.png";
@@ -92,7 +94,7 @@ TEST(WindowedRig, ScriptedDriveShowsTheSceneTheDashboardAndTheCar) {
     RunResult run = RunShell(env + "SDL_VIDEODRIVER=offscreen " + kBinary + args);
     if (run.exitCode != 0 && RunShell("command -v xvfb-run").exitCode == 0)
         run = RunShell(env + "xvfb-run -a -s '-screen 0 1280x720x24' " + kBinary + args);
-    if (run.exitCode != 0) GTEST_SKIP() << "no display: neither the offscreen driver nor Xvfb opened a window";
+    if (run.exitCode != 0) TG_SKIP_WITHOUT_WINDOW() << "no display: neither the offscreen driver nor Xvfb opened a window";
 
     std::string error;
     auto image = Texture::LoadFile(shot, &error);
@@ -199,7 +201,7 @@ protected:
         w.vsync = false;
         window = std::make_unique<WindowBackends>(*engine, w);
         std::string error;
-        if (!window->ok(&error)) GTEST_SKIP() << "no window: " << error;
+        if (!window->ok(&error)) TG_SKIP_WITHOUT_WINDOW() << "no window: " << error;
         ASSERT_TRUE(SceneManager::LoadSceneNow("sandbox", &error)) << error;
         Frames(3);
         const auto inputs = UserInput::Inputs();

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/WindowRequired.h"
+
 #include <SDL.h>
 
 #include <cstdlib>
@@ -28,7 +30,7 @@ TEST(WindowInput, AVirtualControllerDrivesAxesAndButtonsWithoutFocus) {
     wo.vsync = false;
     WindowBackends win(engine, wo);
     std::string err;
-    if (!win.ok(&err)) GTEST_SKIP() << "no display: " << err;
+    if (!win.ok(&err)) TG_SKIP_WITHOUT_WINDOW() << "no display: " << err;
     Input::SetSettings(InputSettings::DefaultLayout());
 
     int index = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, SDL_CONTROLLER_AXIS_MAX, SDL_CONTROLLER_BUTTON_MAX, 0);

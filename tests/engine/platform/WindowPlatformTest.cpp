@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/WindowRequired.h"
+
 #include <SDL.h>
 
 #include <chrono>
@@ -45,7 +47,7 @@ protected:
 TEST_F(WindowPlatform, TheScreenStaysAwakeOnlyWhileTheGameAsks) {
     WindowBackends win(*engine, Options());
     std::string err;
-    if (!win.ok(&err)) GTEST_SKIP() << "no display: " << err;
+    if (!win.ok(&err)) TG_SKIP_WITHOUT_WINDOW() << "no display: " << err;
     win.PumpEvents();
     EXPECT_TRUE(SDL_IsScreenSaverEnabled()) << "the system's own setting by default";
     Application::SetSleepTimeout(Application::kNeverSleep);

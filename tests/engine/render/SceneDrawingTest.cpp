@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/WindowRequired.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -241,7 +243,7 @@ TEST_F(SceneTest, TrailsLayPointsAndForgetThemAfterTheirTime) {
 TEST_F(SceneTest, ScreenshotShowsSkyGroundAndALitObject) {
     std::string err;
     std::unique_ptr<WindowBackends> window = OpenSmallWindow(err);
-    if (!window) GTEST_SKIP() << "no display for drawing: " << err;
+    if (!window) TG_SKIP_WITHOUT_WINDOW() << "no display for drawing: " << err;
     WindowBackends& win = *window;
 
     AddSun();
@@ -281,7 +283,7 @@ TEST_F(SceneTest, ScreenshotShowsSkyGroundAndALitObject) {
 TEST_F(SceneTest, SharedMeshesDrawTogetherWithTheirOwnPlaceAndColour) {
     std::string err;
     std::unique_ptr<WindowBackends> window = OpenSmallWindow(err);
-    if (!window) GTEST_SKIP() << "no display for drawing: " << err;
+    if (!window) TG_SKIP_WITHOUT_WINDOW() << "no display for drawing: " << err;
     WindowBackends& win = *window;
     AddSun();
     camGo->transform().SetPosition({0, 1, -10});
@@ -313,7 +315,7 @@ TEST_F(SceneTest, SharedMeshesDrawTogetherWithTheirOwnPlaceAndColour) {
 TEST_F(SceneTest, ChangedMeshesUploadOnceAndQualityLevelsChangeTheDrawing) {
     std::string err;
     std::unique_ptr<WindowBackends> window = OpenSmallWindow(err);
-    if (!window) GTEST_SKIP() << "no display for drawing: " << err;
+    if (!window) TG_SKIP_WITHOUT_WINDOW() << "no display for drawing: " << err;
     AddSun();
     MeshRenderer* a = Box("A", {-2, 1, 0}, {1, 1, 1}, Color::Red());
     Box("B", {2, 1, 0}, {1, 2, 1}, Color::Blue());
