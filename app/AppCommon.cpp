@@ -66,7 +66,9 @@ std::string Usage(Program p) {
                     " [--seconds S] [--seed N] [--frame-dt DT] [--quiet]\n"
                     "       [--control FILE] [--telemetry FILE.csv] [--mobile] [--offline|--online]\n"
                     "       [--data-dir DIR] [--content DIR]";
-    if (p == Program::Window) u += "\n       [--resolution WxH] [--fullscreen] [--screenshot-at SECONDS FILE.png] [--debug-view]";
+    if (p == Program::Window)
+        u += "\n       [--resolution WxH] [--fullscreen] [--screenshot-at SECONDS FILE.png] [--debug-view]"
+             "\n       [--frame-log FILE.csv]";
     return u + "\n";
 }
 
@@ -159,6 +161,13 @@ int ParseCommandLine(int argc, char** argv, Program program, AppOptions& o, std:
             o.fullscreen = true;
         } else if (program == Program::Window && a == "--debug-view") {
             o.debugView = true;
+        } else if (program == Program::Window && a == "--frame-log") {
+            if (!value(v) || v.empty()) return fail("--frame-log expects a CSV file to write");
+            std::filesystem::path p(v);
+            std::error_code ec;
+            if (p.has_parent_path() && !std::filesystem::is_directory(p.parent_path(), ec))
+                return fail("--frame-log folder \"" + p.parent_path().string() + "\" does not exist");
+            o.frameLogFile = v;
         } else if (program == Program::Window && a == "--screenshot-at") {
             if (!value(v) || !ParseFloat(v, o.screenshotAt) || o.screenshotAt < 0)
                 return fail("--screenshot-at expects seconds (0 or more) and a PNG file, got \"" + v + "\"");
@@ -239,7 +248,7 @@ void AppContext::RunEndHooks() {
 
 double AppContext::simSeconds() const { return Time::Internal_TimeD() - startTime; }
 
-std::string AppContext::SummaryLine(double wallSeconds) const {
+std::string AppContext::SummaryLine(double wallSeconds, const std::vector<std::pair<std::string, std::string>>& extra) const {
     auto num = [](double v) {
         std::ostringstream s;
         s.precision(6);
@@ -252,11 +261,13 @@ std::string AppContext::SummaryLine(double wallSeconds) const {
         if (static_cast<unsigned char>(c) >= 0x20) quoted += c;
     }
     quoted += "\"";
-    return RunReport::BuildLine({{"scene", quoted},
-                                 {"frames", std::to_string(Time::frameCount() - startFrame)},
-                                 {"fixed_steps", std::to_string(engine->fixedStepCount() - startFixedSteps)},
-                                 {"sim_seconds", num(simSeconds())},
-                                 {"wall_seconds", num(wallSeconds)}});
+    std::vector<std::pair<std::string, std::string>> fields{{"scene", quoted},
+                                                            {"frames", std::to_string(Time::frameCount() - startFrame)},
+                                                            {"fixed_steps", std::to_string(engine->fixedStepCount() - startFixedSteps)},
+                                                            {"sim_seconds", num(simSeconds())},
+                                                            {"wall_seconds", num(wallSeconds)}};
+    fields.insert(fields.end(), extra.begin(), extra.end());
+    return RunReport::BuildLine(fields);
 }
 
 } // namespace tg::app

@@ -8,12 +8,15 @@
 //                [--data-dir DIR] [--content DIR]
 //   tengates     the same (scene default 0, runs until the window closes) plus
 //                [--resolution WxH] [--fullscreen] [--screenshot-at SECONDS FILE.png] [--debug-view]
+//                [--frame-log FILE.csv]
 
 #include <cstdint>
 #include <functional>
 #include <iosfwd>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "engine/core/Engine.h"
 
@@ -43,6 +46,7 @@ struct AppOptions {
     float screenshotAt = -1;         // s of game time; < 0 none
     std::string screenshotFile;
     bool debugView = false;
+    std::string frameLogFile;        // CSV, one row of phase times per presented frame
 };
 
 // Exit codes of both programs.
@@ -87,7 +91,8 @@ struct AppContext {
     double simSeconds() const;
     // The summary line: scene, frames, fixed steps, game seconds, wall seconds, then the
     // sections game code added (RunReport).
-    std::string SummaryLine(double wallSeconds) const;
+    // The summary line; `extra` adds fields (name and JSON value) after the common ones.
+    std::string SummaryLine(double wallSeconds, const std::vector<std::pair<std::string, std::string>>& extra = {}) const;
 
     std::string sceneName;  // as loaded
     int startFrame = 0;

@@ -7,6 +7,7 @@
 #include <iostream>
 
 #include "app/AppCommon.h"
+#include "app/FrameLog.h"
 #include "engine/backends/Backends.h"
 #include "engine/core/Log.h"
 
@@ -29,7 +30,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "tengates: %s (try SDL_VIDEODRIVER=offscreen, or run under xvfb-run)\n", error.c_str());
         return app::kExitFailure;
     }
-    if (!run.LoadStartScene(error) || !run.RunStartHooks(error)) {
+    app::FrameLog frameLog;
+    if (!frameLog.Open(options.frameLogFile, error) || !run.LoadStartScene(error) || !run.RunStartHooks(error)) {
         std::fprintf(stderr, "tengates: %s\n", error.c_str());
         return app::kExitBadInput;
     }
@@ -43,7 +45,10 @@ int main(int argc, char** argv) {
             backends.RequestScreenshot(options.screenshotFile);
             shotRequested = true;
         }
+        const auto frameStart = std::chrono::steady_clock::now();
         run.engine->Frame(static_cast<float>(dt));
+        frameLog.Add(run.simSeconds(), std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - frameStart).count(),
+                     backends.lastFramePhases());
         bool ok = false;
         std::string shotError;
         if (shotRequested && !shotDone && backends.ScreenshotTaken(ok, shotError)) {
@@ -61,7 +66,7 @@ int main(int argc, char** argv) {
     double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
     run.RunEndHooks();
     std::fflush(stdout);
-    std::fprintf(stdout, "%s\n", run.SummaryLine(wall).c_str());
+    std::fprintf(stdout, "%s\n", run.SummaryLine(wall, {{"frame_phases_ms", frameLog.MeansJson()}}).c_str());
     std::fflush(stdout);
     return exitCode;
 }

@@ -40,6 +40,15 @@ private:
     std::unique_ptr<Impl> m_Impl;
 };
 
+// Where the window's last frame spent its time outside the game's own updates, ms of wall time.
+struct FramePhases {
+    double physicsMs = 0;    // physics steps of the frame
+    int physicsSteps = 0;
+    double cullingMs = 0;    // the traversal that finds what to draw, camera notices and culling
+    double drawMs = 0;       // draw submission of the scene and the user interface
+    double presentMs = 0;    // handing the frame to the screen (buffer swap)
+};
+
 class WindowBackends {
 public:
     WindowBackends(Engine& engine, const WindowOptions& options);
@@ -61,6 +70,8 @@ public:
     // Minimised, or unfocused without runInBackground: the program skips frames (the pause
     // notice has reached every component).
     bool paused() const;
+    // The phases of the last presented frame.
+    const FramePhases& lastFramePhases() const;
 private:
     struct Impl;
     std::unique_ptr<Impl> m_Impl;

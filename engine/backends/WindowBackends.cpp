@@ -129,6 +129,7 @@ struct WindowBackends::Impl : IInputBackend, IPresentationBackend {
         void Update() override { AudioMixer::Update(Time::unscaledDeltaTime()); }
     } silent;
     DebugNumbers numbers;
+    FramePhases phases;
     std::string screenshotPath;
     bool screenshotTaken = false, screenshotOk = false;
     std::string screenshotError;
@@ -150,8 +151,12 @@ struct WindowBackends::Impl : IInputBackend, IPresentationBackend {
     }
 
     void Present() override {
+        using Clock = std::chrono::steady_clock;
+        auto ms = [](Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double, std::milli>(b - a).count(); };
+        const auto start = Clock::now();
         int w = Screen::width(), h = Screen::height();
         imgui->BeginFrame();
+        const auto gather = Clock::now();
         Culling::Gather(scene);
         renderer->DrawFrame(scene, w, h);
         auto t0 = std::chrono::steady_clock::now();
@@ -162,10 +167,17 @@ struct WindowBackends::Impl : IInputBackend, IPresentationBackend {
             numbers.audioOk = audio && audio->ok();
             imgui->DrawDebug(numbers);
         }
+        phases.physicsMs = timed.ms;
+        phases.physicsSteps = timed.steps;
         timed.ms = 0;
         timed.steps = 0;
         imgui->EndFrame();
-        RenderStats::last().uiMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+        RenderStats& st = RenderStats::last();
+        st.uiMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+        // Culling as measured inside; drawing is the rest of the scene's and the interface's
+        // submission, whatever the driver does during those calls.
+        phases.cullingMs = st.gatherMs + st.cullMs;
+        phases.drawMs = std::max(0.0, ms(gather, Clock::now()) - phases.cullingMs);
         if (!screenshotPath.empty()) {
             auto px = renderer->ReadPixels(w, h);
             screenshotOk = Texture::WritePng(screenshotPath, w, h, px.data(), &screenshotError);
@@ -173,6 +185,8 @@ struct WindowBackends::Impl : IInputBackend, IPresentationBackend {
             screenshotPath.clear();
         }
         SDL_GL_SwapWindow(window);
+        // Presentation: the interface layer's frame set-up, any screenshot and the buffer swap.
+        phases.presentMs = std::max(0.0, ms(start, Clock::now()) - phases.cullingMs - phases.drawMs);
     }
 
     void AddController(int deviceIndex) {
@@ -445,6 +459,7 @@ bool WindowBackends::ScreenshotTaken(bool& ok, std::string& error) const {
 void WindowBackends::SetDebugView(bool on) { m_Impl->debug = on; }
 bool WindowBackends::debugView() const { return m_Impl->debug; }
 bool WindowBackends::paused() const { return m_Impl->paused; }
+const FramePhases& WindowBackends::lastFramePhases() const { return m_Impl->phases; }
 bool WindowBackends::audioOk() const { return m_Impl->audio && m_Impl->audio->ok(); }
 
 } // namespace tg

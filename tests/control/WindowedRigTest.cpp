@@ -88,8 +88,10 @@ TEST(WindowedRig, ScriptedDriveShowsTheSceneTheDashboardAndTheCar) {
     // A fresh save folder: the player's own progress (and chosen camera view) stays untouched.
     const std::string data = dir + "/rig_drive_data";
     RunShell("rm -rf '" + data + "'");
+    const std::string frames = dir + "/rig_drive_frames.csv";
+    std::remove(frames.c_str());
     const std::string args = " --scene sandbox --seconds 5.1 --control " + control + " --resolution 640x360" +
-                             " --screenshot-at 5 " + shot + " --data-dir " + data + " --quiet";
+                             " --screenshot-at 5 " + shot + " --data-dir " + data + " --frame-log " + frames + " --quiet";
     const std::string env = "ALSOFT_DRIVERS=null ";
     RunResult run = RunShell(env + "SDL_VIDEODRIVER=offscreen " + kBinary + args);
     if (run.exitCode != 0 && RunShell("command -v xvfb-run").exitCode == 0)
@@ -137,6 +139,32 @@ TEST(WindowedRig, ScriptedDriveShowsTheSceneTheDashboardAndTheCar) {
     // The car: the camera reports where the car's bounds fall on screen; that box is in the lower
     // middle, and its pixels stand apart from the road and grass just around it.
     const nlohmann::json summary = SummaryLine(run.out);
+
+    // The frame log: a row per presented frame whose phases fit in its frame, and their means in
+    // the summary.
+    {
+        std::ifstream f(frames);
+        std::string header, row;
+        ASSERT_TRUE(std::getline(f, header)) << "no frame log written";
+        EXPECT_EQ(header, "frame,sim_time_s,frame_ms,update_ms,physics_ms,physics_steps,culling_ms,draw_ms,present_ms");
+        int rows = 0, steps = 0;
+        while (std::getline(f, row)) {
+            std::vector<double> v;
+            std::istringstream cells(row);
+            for (std::string cell; std::getline(cells, cell, ',');) v.push_back(std::stod(cell));
+            ASSERT_EQ(v.size(), 9u) << row;
+            for (double x : v) EXPECT_GE(x, 0.0) << row;
+            EXPECT_LE(v[3] + v[4] + v[6] + v[7] + v[8], v[2] + 1e-3) << "phases beyond their frame: " << row;
+            steps += static_cast<int>(v[5]);
+            ++rows;
+        }
+        ASSERT_TRUE(summary.contains("frame_phases_ms")) << summary.dump();
+        const auto& means = summary["frame_phases_ms"];
+        EXPECT_EQ(means["frames"].get<int>(), rows);
+        EXPECT_EQ(steps, summary["fixed_steps"].get<int>()) << "every physics step is in a logged frame";
+        for (const char* phase : {"update", "physics", "culling", "draw", "present"}) EXPECT_GE(means[phase].get<double>(), 0.0) << phase;
+        EXPECT_GT(means["draw"].get<double>(), 0.0) << "a drawn frame submits something";
+    }
     ASSERT_TRUE(summary.contains("camera")) << run.out;
     ASSERT_TRUE(summary["camera"].contains("vehicleScreenBox")) << summary.dump();
     const auto b = summary["camera"]["vehicleScreenBox"];
