@@ -36,8 +36,9 @@ public:
             AwakeSingleton();
             return;
         }
-        // The duplicate: the component of type T on this object goes, the object stays.
-        if (T* duplicate = GetComponent<T>()) Destroy(duplicate);
+        // The duplicate goes (never the registered instance, which may sit on the same object);
+        // the rest of its object stays.
+        Destroy(this);
     }
 
     void Reflect(Reflector& r) override { r.Field("dontDestroyOnLoad", dontDestroyOnLoad); }

@@ -113,15 +113,13 @@ void GameObject::SetTag(std::string t) {
     if (m_Tag != kUntagged) TagIndex()[m_Tag].push_back(this);
 }
 
-void GameObject::Internal_RemoveDestroyedComponents() {
-    for (size_t i = 1; i < m_Components.size();) {
-        if (!m_Components[i]->IsAlive() && m_Components[i]->Internal_DestroyQueued()) {
-            std::unique_ptr<Component> doomed = std::move(m_Components[i]);
-            m_Components.erase(m_Components.begin() + static_cast<long>(i));
-            doomed.reset();
-        } else {
-            ++i;
-        }
+void GameObject::Internal_RemoveComponent(Component* c) {
+    // Only this one: another component of the object may still wait for its own destroy calls.
+    for (size_t i = 1; i < m_Components.size(); ++i) {
+        if (m_Components[i].get() != c) continue;
+        std::unique_ptr<Component> doomed = std::move(m_Components[i]);
+        m_Components.erase(m_Components.begin() + static_cast<long>(i));
+        return;
     }
 }
 
@@ -240,8 +238,10 @@ void DestroyImmediate(Object* obj) {
         return;
     }
     Runtime& rt = Runtime::Get();
-    // A queued destruction of the same thing must not run again on freed memory.
-    rt.pendingDestroy.erase(std::remove(rt.pendingDestroy.begin(), rt.pendingDestroy.end(), obj), rt.pendingDestroy.end());
+    // A queued destruction of the same thing must not run again on freed memory. The entries are
+    // blanked, not erased, so a pass over the queue that is under way (a destroy call destroying
+    // something at once) keeps its place.
+    std::replace(rt.pendingDestroy.begin(), rt.pendingDestroy.end(), obj, static_cast<Object*>(nullptr));
     if (auto* go = dynamic_cast<GameObject*>(obj)) {
         std::vector<GameObject*> tree;
         std::vector<Object*> inside;
@@ -252,9 +252,8 @@ void DestroyImmediate(Object* obj) {
         };
         collect(*go);
         std::sort(inside.begin(), inside.end());
-        rt.pendingDestroy.erase(std::remove_if(rt.pendingDestroy.begin(), rt.pendingDestroy.end(),
-                                               [&](Object* o) { return std::binary_search(inside.begin(), inside.end(), o); }),
-                                rt.pendingDestroy.end());
+        for (Object*& o : rt.pendingDestroy)
+            if (std::binary_search(inside.begin(), inside.end(), o)) o = nullptr;
     }
     rt.DestroyNow(obj);
 }

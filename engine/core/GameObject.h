@@ -59,7 +59,7 @@ public:
     Component* Internal_Add(std::unique_ptr<Component> c);
     void Internal_SetScene(Scene* s);
     void Internal_SetActiveSelf(bool a) { m_ActiveSelf = a; }  // no calls (building trees)
-    void Internal_RemoveDestroyedComponents();
+    void Internal_RemoveComponent(Component* c);
     static void Internal_AllComponents(std::vector<Component*>& out);  // every live component of every loaded scene
 
 private:

@@ -255,13 +255,14 @@ void Runtime::DestroyNow(Object* o) {
         }
     }
     if (IPhysicsBackend* physics = Physics()) physics->OnDestroyed(*c);
-    go.Internal_RemoveDestroyedComponents();
+    go.Internal_RemoveComponent(c);
 }
 
 void Runtime::ProcessDestroys() {
     // Destroy calls may queue more destructions; they go in the same pass.
     for (size_t i = 0; i < pendingDestroy.size(); ++i) {
         Object* o = pendingDestroy[i];
+        if (!o) continue;  // destroyed at once meanwhile
         if (auto* go = dynamic_cast<GameObject*>(o)) {
             if (AncestorQueued(*go)) continue;  // goes with its ancestor
         } else if (auto* c = dynamic_cast<Component*>(o)) {

@@ -16,6 +16,7 @@
 #include "game/GameController.h"
 #include "game/PlayerController.h"
 #include "vehicle/CarController.h"
+#include "vehicle/GroundDetection.h"
 
 namespace tg::testing {
 namespace {
@@ -326,6 +327,40 @@ TEST_F(GameWorld, ASecondControllerRemovesItselfAndTheNextSceneRegistersAgain) {
                              CarObject("Car_0", "Hatch", 0)});
     ASSERT_NE(GameController::Instance(), nullptr);
     EXPECT_EQ(GameController::Instance()->gameObject().Name(), "Later");
+}
+
+// Components that remove themselves on creation, listed several times on one object: each copy
+// goes in the same frame, the registered singleton is the one that stays, and nothing is freed
+// twice.
+TEST_F(GameWorld, SelfRemovingComponentsListedSeveralTimesOnOneObjectAllGoSafely) {
+    struct Case {
+        const char* type;
+        int copies;
+        bool registeredStays;  // a singleton: the first copy is registered and stays
+    };
+    const Case cases[] = {{"GameController", 4, true}, {"GroundDetection", 5, true}, {"Wheel", 2, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        std::string list;
+        for (int i = 0; i < c.copies; ++i) list += std::string(i ? ", " : "") + "{\"type\": \"" + c.type + "\"}";
+        LogRecorder log;
+        LoadScene(std::string("many_") + c.type,
+                  {"{\"name\": \"Many\", \"components\": [" + list + "]}", CarObject("Car_0", "Hatch", 0)});
+        for (int f = 0; f < 3; ++f) Frame();
+        GameObject* many = GameObject::Find("Many");
+        ASSERT_NE(many, nullptr) << "the object stays";
+        size_t expected = 1 + (c.registeredStays ? 1 : 0);  // its Transform, and the registered one
+        EXPECT_EQ(many->Components().size(), expected);
+        if (std::string(c.type) == "GameController") {
+            ASSERT_NE(GameController::Instance(), nullptr);
+            EXPECT_EQ(&GameController::Instance()->gameObject(), many);
+        }
+        if (std::string(c.type) == "GroundDetection") {
+            ASSERT_NE(GroundDetection::Instance(), nullptr);
+            EXPECT_EQ(&GroundDetection::Instance()->gameObject(), many);
+            EXPECT_FALSE(log.Contains("template missing"));
+        }
+    }
 }
 
 } // namespace

@@ -83,6 +83,38 @@ TEST_F(Objects, DestroyingAComponentLeavesItsObject) {
     EXPECT_TRUE(go->IsAlive());
 }
 
+// Counts destroy calls; may destroy another at once from its own destroy call.
+class Tally final : public Behaviour {
+    TG_COMPONENT(Tally)
+public:
+    static inline int destroyed = 0;
+    Ref<Tally> DestroyAtOnce;
+    void OnDestroy() override {
+        ++destroyed;
+        if (Tally* t = DestroyAtOnce.Get()) DestroyImmediate(t);
+    }
+};
+TG_REGISTER_COMPONENT(Tally);
+
+// Several components of one object destroyed in the same frame: each gets its destroy call, none
+// is freed while it still waits in the queue, and one destroyed at once from another's destroy
+// call leaves the rest of the queue in place.
+TEST_F(Objects, ComponentsOfOneObjectDestroyedInOneFrameEachGetTheirCalls) {
+    for (bool atOnce : {false, true}) {
+        SCOPED_TRACE(atOnce ? "one destroyed at once from a destroy call" : "all queued");
+        Tally::destroyed = 0;
+        GameObject* go = GameObject::Create("Crowd");
+        std::vector<Tally*> t;
+        for (int i = 0; i < 4; ++i) t.push_back(go->AddComponent<Tally>());
+        if (atOnce) t[0]->DestroyAtOnce = Ref<Tally>(t[2]);
+        for (Tally* x : t) Destroy(x);
+        engine->Frame(0.02f);
+        EXPECT_EQ(Tally::destroyed, 4);
+        EXPECT_EQ(go->Components().size(), 1u);
+        DestroyImmediate(go);
+    }
+}
+
 TEST_F(Objects, DelayedDestroyWaitsForGameTime) {
     GameObject* go = GameObject::Create("Later");
     Ref<GameObject> ref = go;
