@@ -220,3 +220,54 @@ objs.append(start("Start", (0, 0.5, 0)))
 objs.append(car((0, 0.5, 0)))
 objs.append({"template": "cars/coupe", "name": "Car_1", "position": r3((6.5, 0.5, WALL_Z - 4)), "rotation": [0, 90, 0]})
 write("crash_wall", objs)
+
+# ---- bike_pad: the road bike's ground. A 320 m square pad with, side by side: a 50 m circle, a
+# wall to crash into, the straight (which runs on north over a 2.3 km strip, long enough for a
+# minute at 30 m/s), a slalom of ten gates 20 m apart and a kicker ramp. Each has its start spot
+# 140 m south of the pad's middle, heading north.
+PAD, STRIP = 320.0, 2250.0
+objs = common((0, 5, -152), (10, 0, 0))
+objs.append(pad("Pad", (PAD, 1, PAD)))
+for i in range(int(STRIP // TILE) + 1):
+    tile = block("Strip_%d" % i, (0, -0.5, PAD / 2 + TILE * (i + 0.5)), (30, 1, TILE), ASPHALT, "asphalt")
+    objs.append(tile)
+objs.append(paint("StraightLine", (0, 0.005, (PAD / 2 + STRIP - 150) / 2 - 75), (0.15, 0.01, PAD + STRIP - 180)))
+objs.append(start("Start", (0, 0.05, -140)))
+objs.append(car((0, 0.05, -140), template="bikes/road_bike"))
+# The circle, centred at (-90, -60): its start spot on the circle's east side, heading north
+# (counter-clockwise seen from above, the centre on the rider's left).
+CX, CZ = -90.0, -60.0
+for radius, label in ((R, "BikeCircle"), (R - 3, "BikeCircleInner"), (R + 3, "BikeCircleOuter")):
+    pts = [r3((CX + radius * math.cos(a), 0.01, CZ + radius * math.sin(a)))
+           for a in (2 * math.pi * k / 48 for k in range(48))]
+    objs.append({"name": label, "components": [
+        {"type": "MeshFilter", "generator": {"kind": "road", "points": pts, "closed": True,
+                                              "width": 0.3 if label == "BikeCircle" else 0.12, "segments": 192}},
+        {"type": "MeshRenderer", "materials": mat(PAINT if label == "BikeCircle" else [0.95, 0.8, 0.2, 1]),
+         "castShadows": False}]})
+objs.append({"name": "CircleStart", "position": r3((CX + R, 0.05, CZ)), "rotation": [0, 0, 0]})
+# The wall: 20 m wide, 3 m high, across a lane of its own.
+objs.append(block("Wall", (-20, 1.5, 0), (20, 3, 1), [0.6, 0.58, 0.55, 1], layer=11))
+objs.append({"name": "WallStart", "position": [-20, 0.05, -140], "rotation": [0, 0, 0]})
+# The slalom: gate i at z = -100 + 20 i, its middle 3 m left and right of x = 60 in turn; two posts
+# 4 m apart, drawn only (brushing a post is not a crash).
+SX = 60.0
+for i in range(10):
+    gx = SX + (3 if i % 2 else -3)
+    gz = -100 + 20 * i
+    for side, dx in (("L", -2), ("R", 2)):
+        objs.append({"name": "Gate_%d_%s" % (i, side), "position": r3((gx + dx, 0.6, gz)), "components": [
+            {"type": "MeshFilter", "generator": {"kind": "cylinder", "radius": 0.08, "height": 1.2, "segments": 10}},
+            {"type": "MeshRenderer", "materials": mat([0.95, 0.35, 0.05, 1] if i % 2 else [0.1, 0.35, 0.95, 1])}]})
+    objs.append({"name": "Gate_%d" % i, "position": r3((gx, 0, gz))})
+objs.append({"name": "SlalomStart", "position": [SX, 0.05, -140], "rotation": [0, 0, 0]})
+# The kicker: a 6 m ramp rising 1.2 m (11.3 degrees) at x = 120, its lip at z = -34, flat ground
+# beyond to land on.
+KX, KLEN, KH = 120.0, 6.0, 1.2
+kt = math.atan2(KH, KLEN)
+kl = math.hypot(KLEN, KH)
+objs.append(block("Kicker", (KX, (KH / 2) - 0.25 * math.cos(kt), -40 + KLEN / 2 + 0.25 * math.sin(kt)),
+                  (4, 0.5, kl), [0.75, 0.55, 0.2, 1], "asphalt", rot=(-math.degrees(kt), 0, 0)))
+objs.append({"name": "KickerStart", "position": [KX, 0.05, -140], "rotation": [0, 0, 0]})
+write("bike_pad", objs)
+print("bike_pad ok")

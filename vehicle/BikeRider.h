@@ -1,0 +1,37 @@
+#pragma once
+// The rider figure on a motorbike: it sits on the bike and so leans with it; its upper body also
+// leans forwards and back with the rider's pitch input, as far as MaxPitchAngle.
+
+#include "engine/core/Component.h"
+#include "engine/core/Object.h"
+#include "engine/math/Quaternion.h"
+
+namespace tg {
+
+class BikeController;
+class Transform;
+
+class BikeRider final : public Behaviour {
+    TG_COMPONENT(BikeRider)
+public:
+    BikeRider() = default;
+    BikeRider(const BikeRider& o) : Behaviour(o), Torso(o.Torso), MaxPitchAngle(o.MaxPitchAngle), PitchSpeed(o.PitchSpeed) {}
+
+    // ---- designer-set ----
+    Ref<Transform> Torso;       // the upper body, pivoting at the hip
+    float MaxPitchAngle = 15;   // deg forwards at full pitch input (the same back)
+    float PitchSpeed = 90;      // deg/s the upper body turns towards the input
+
+    float CurrentPitchAngle() const { return m_Pitch; }  // deg, positive forwards
+
+    void Awake() override;
+    void LateUpdate() override;
+    void Reflect(Reflector& r) override;
+
+private:
+    Ref<BikeController> m_Bike;
+    Quaternion m_TorsoRest;
+    float m_Pitch = 0;
+};
+
+} // namespace tg
