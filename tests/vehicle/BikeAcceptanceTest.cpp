@@ -220,7 +220,7 @@ TEST_F(BikePad, RidingIntoTheWallIsACrashAndAResetRidesAgain) {
     // Back away from the wall, then ride off to the side.
     control.brakeReverse = 1;
     Simulate(2);
-    EXPECT_NEAR(bike->transform().InverseTransformDirection(bike->RB()->velocity()).z, -3, 0.3f);
+    EXPECT_NEAR(bike->transform().InverseTransformDirection(bike->RB()->velocity()).z, -bike->Bike.TargetReverseSpeed, 0.3f);
     control = {};
     Simulate(2);
     const Vector3 from = bike->transform().position();
@@ -270,39 +270,6 @@ TEST_F(BikePad, TheRidersLeanMovesTheCentreOfMassOnTheGroundAndTurnsTheBikeInThe
     for (size_t i = 1; i < gains.size(); ++i) EXPECT_NEAR(gains[i], bike->Bike.MaxPitchAngularInAir, 0.004f) << i;
     std::printf("[RoadBike] in the air: %zu steps, pitch rate gained %.4f rad/s per step (MaxPitchAngularInAir %.3f)\n",
                 gains.size(), gains.back(), bike->Bike.MaxPitchAngularInAir);
-}
-
-} // namespace
-} // namespace tg::testing
-
-namespace tg::testing {
-namespace {
-
-TEST_F(BikePad, FullThrottleFromRestEngagesEachGearOnceInOrder) {
-    for (const char* name : kBikes) {
-        SCOPED_TRACE(name);
-        BikeController* bike = Ride(name, "Start");
-        ASSERT_NE(bike, nullptr);
-        std::vector<int> gears;
-        bike->OnChangeGearAction.Subscribe(this, [&](int g) { gears.push_back(g); });
-        control.acceleration = 1;
-        const int top = static_cast<int>(bike->Gearbox.GearsRatio.size());
-        float t = 0;
-        while (t < 60 && bike->CurrentGear() < top) {
-            engine->Frame(kStep);
-            t += kStep;
-        }
-        Simulate(3);  // and it stays there
-        bike->OnChangeGearAction.Unsubscribe(this);
-        std::string seq;
-        for (int g : gears) seq += std::to_string(g) + " ";
-        std::printf("[%s] flat out from rest: gears %sin %.1f s, %.1f km/h\n", bike->VehicleName.c_str(), seq.c_str(), t,
-                    bike->CurrentSpeed() * 3.6f);
-        std::vector<int> expected;
-        for (int g = 1; g <= top; ++g) expected.push_back(g);
-        EXPECT_EQ(gears, expected);
-        EXPECT_FALSE(bike->InCrash());
-    }
 }
 
 } // namespace

@@ -289,10 +289,12 @@ road = {
         "MaxRPM": 12500, "MinRPM": 1300, "CutOffRPM": 12000, "TargetCutOffRPM": 11500, "RPMToNextGear": 11200,
         "RPMToPrevGearDiff": 4000, "ProbabilityBackfire": 0.1},
     "gearbox": {"GearsRatio": [2.65, 1.95, 1.57, 1.33, 1.17, 1.05], "MainRatio": 5.2, "ReversGearRatio": 2.65,
-                "ChangeUpGearTime": 0.15, "ChangeDownGearTime": 0.15, "MaxForwardSlipToBlockChangeGear": 0.3},
+                "ChangeUpGearTime": 0.15, "ChangeDownGearTime": 0.15, "MaxForwardSlipToBlockChangeGear": 0.3,
+                "MaxReverseSpeed": 4},
     "steer": steer(ROAD_STEER),
     "bike_config": {"SpeedRollAngle": lean_curve(ROAD_STEER, ROAD_L, LIMIT_SPEED, 48, 1.35),
-                    "RollAngualrLimit": points([(0, 0), (2, 1.2), (5, 2.0), (20, 2.5), (90, 3.0)])},
+                    "RollAngualrLimit": points([(0, 0), (2, 1.2), (5, 2.0), (20, 2.5), (90, 3.0)]),
+                    "TargetReverseSpeed": 3.5},
     "sound": (0.7, 2.3),
 }
 
@@ -322,11 +324,12 @@ dirt = {
         "MaxRPM": 10000, "MinRPM": 1200, "CutOffRPM": 9500, "TargetCutOffRPM": 9000, "RPMToNextGear": 8800,
         "RPMToPrevGearDiff": 3200, "ProbabilityBackfire": 0.15},
     "gearbox": {"GearsRatio": [2.9, 2.05, 1.6, 1.3, 1.1], "MainRatio": 5.4, "ReversGearRatio": 2.9,
-                "ChangeUpGearTime": 0.2, "ChangeDownGearTime": 0.15, "MaxForwardSlipToBlockChangeGear": 0.4},
+                "ChangeUpGearTime": 0.2, "ChangeDownGearTime": 0.15, "MaxForwardSlipToBlockChangeGear": 0.4,
+                "MaxReverseSpeed": 4},
     "steer": steer(DIRT_STEER),
     "bike_config": {"SpeedRollAngle": lean_curve(DIRT_STEER, DIRT_L, LIMIT_SPEED, 45, 1.35),
                     "RollAngualrLimit": points([(0, 0), (2, 1.1), (5, 1.8), (20, 2.3), (90, 2.8)]),
-                    "MaxReverseSpeedForCrash": 5, "MaxSqrGForceForCrash": 120},
+                    "MaxReverseSpeedForCrash": 5, "MaxSqrGForceForCrash": 120, "TargetReverseSpeed": 3.5},
     "sound": (0.6, 1.9),
 }
 
