@@ -350,6 +350,8 @@ TEST_F(GameWorld, SelfRemovingComponentsListedSeveralTimesOnOneObjectAllGoSafely
         GameObject* many = GameObject::Find("Many");
         ASSERT_NE(many, nullptr) << "the object stays";
         size_t expected = 1 + (c.registeredStays ? 1 : 0);  // its Transform, and the registered one
+        // The game controller puts the scene's kill plane beside itself (the scene has a car).
+        if (std::string(c.type) == "GameController") expected += 1;
         EXPECT_EQ(many->Components().size(), expected);
         if (std::string(c.type) == "GameController") {
             ASSERT_NE(GameController::Instance(), nullptr);
