@@ -7,6 +7,9 @@
 #include "engine/audio/AudioListener.h"
 #include "engine/core/Log.h"
 #include "engine/core/Registry.h"
+#include "engine/core/Runtime.h"
+#include "engine/physics/Collider.h"
+#include "engine/render/Renderer.h"
 #include "engine/core/Transform.h"
 #include "engine/core/Prefs.h"
 #include "engine/core/Scene.h"
@@ -156,6 +159,28 @@ void GameController::Start() {
         if (!prefab && AllVehicles[0]) prefab = Ref<GameObject>(&AllVehicles[0]->gameObject());
         VehiclePrefabs.push_back(prefab);
     }
+    // A scene car that serves as a template dents, loses health and drops panels as it is
+    // driven; a copy taken now, before any of that, is what it is rebuilt from ("undamaged and
+    // at rest"). One copy per scene car, shared by every entry that names it.
+    m_PristinePrefabs.assign(VehiclePrefabs.size(), Ref<GameObject>());
+    for (size_t i = 0; i < VehiclePrefabs.size(); ++i) {
+        GameObject* prefab = VehiclePrefabs[i].Get();
+        if (!prefab || !prefab->scene() || !prefab->scene()->Internal_Live()) continue;
+        for (size_t j = 0; j < i && !m_PristinePrefabs[i]; ++j)
+            if (VehiclePrefabs[j].Get() == prefab) m_PristinePrefabs[i] = m_PristinePrefabs[j];
+        if (m_PristinePrefabs[i]) continue;
+        if (!m_PristineHolder) m_PristineHolder = std::make_unique<Scene>("Pristine cars", -1);
+        GameObject* copy = Internal_CloneInto(*prefab, m_PristineHolder.get(), nullptr, false, Vector3::Zero(),
+                                              Quaternion::Identity());
+        if (!copy) continue;
+        // The copy shares its meshes with the car, whose damage controller dents them in place:
+        // the copy keeps meshes of its own.
+        for (MeshFilter* mf : copy->GetComponentsInChildren<MeshFilter>(true))
+            if (mf->mesh) mf->mesh = std::make_shared<Mesh>(*mf->mesh);
+        for (MeshCollider* mc : copy->GetComponentsInChildren<MeshCollider>(true))
+            if (mc->sharedMesh()) mc->SetSharedMesh(std::make_shared<Mesh>(*mc->sharedMesh()));
+        m_PristinePrefabs[i] = Ref<GameObject>(copy);
+    }
 
     // 8, 9.
     UpdateSelectedCars();
@@ -222,12 +247,12 @@ void GameController::TryResetCar() {
         rotation = old->transform().rotation();
     }
     if (vehicleIndex >= 0 && static_cast<size_t>(vehicleIndex) < VehiclePrefabs.size())
-        source = VehiclePrefabs[static_cast<size_t>(vehicleIndex)].Get();
+        source = RebuildSource(static_cast<size_t>(vehicleIndex));
     if (!source) {
         // No car yet, or a car the lists do not hold (an earlier rebuild of a spawned car): the
         // first car template serves.
-        for (const Ref<GameObject>& t : VehiclePrefabs)
-            if (IsCarTemplate(t)) { source = t.Get(); break; }
+        for (size_t i = 0; i < VehiclePrefabs.size(); ++i)
+            if (IsCarTemplate(VehiclePrefabs[i])) { source = RebuildSource(i); break; }
     }
     if (!source) {
         Debug::LogError("GameController: no template to rebuild the player's car from");
@@ -255,6 +280,17 @@ void GameController::TryResetCar() {
     }
     PlayerCar1 = Ref<CarController>(car);
     UpdateSelectedCars();
+}
+
+GameController::GameController(const GameController& o)
+    : Singleton<GameController>(o), TimeScaleText(o.TimeScaleText), StartPositions(o.StartPositions), AllCars(o.AllCars) {}
+
+GameController::~GameController() = default;
+
+const GameObject* GameController::RebuildSource(size_t i) const {
+    if (i < m_PristinePrefabs.size())
+        if (const GameObject* pristine = m_PristinePrefabs[i].Get()) return pristine;
+    return i < VehiclePrefabs.size() ? VehiclePrefabs[i].Get() : nullptr;
 }
 
 void GameController::SetNextCar() {

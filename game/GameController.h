@@ -6,6 +6,7 @@
 // car in place (F2), reload the scene (F3), switch to the next car (N) and change the global time
 // scale (keypad plus and minus).
 
+#include <memory>
 #include <vector>
 
 #include "engine/core/GameObject.h"
@@ -16,6 +17,7 @@ namespace tg {
 
 class CarController;
 class ICarControl;
+class Scene;
 class InitializePlayer;
 class Text;
 class Transform;
@@ -58,6 +60,10 @@ public:
     // Player1 := UpdateSelectedCar(Player1, PlayerCar1).
     void UpdateSelectedCars();
 
+    GameController() = default;
+    GameController(const GameController& o);
+    ~GameController() override;
+
     void Start() override;
     void Update() override;
     void OnDestroy() override;
@@ -65,6 +71,14 @@ public:
 
 private:
     void ReloadScene();
+    // What TryResetCar builds from for VehiclePrefabs[i]: the untouched copy kept at start-up
+    // when that entry is a car of the scene (which collects dents and loses panels), else the
+    // entry itself.
+    const GameObject* RebuildSource(size_t i) const;
+    // Copies of the scene cars that serve as templates, taken at start-up before any damage; kept
+    // out of every live scene, so they get no calls.
+    std::unique_ptr<Scene> m_PristineHolder;
+    std::vector<Ref<GameObject>> m_PristinePrefabs;  // parallel to VehiclePrefabs; empty for templates
     // The mobile panel's buttons this controller listens to (removed again on destroy).
     bool m_MobileButtonsWired = false;
 };

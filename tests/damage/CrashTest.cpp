@@ -1,0 +1,198 @@
+// Real crashes: the shipping hatchback sent into a wall at a set speed, a few metres short of it,
+// on the Bullet world. A second or two of game time per crash.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "damage/DetachableObject.h"
+#include "damage/VehicleDamageController.h"
+#include "engine/core/Asset.h"
+#include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Scene.h"
+#include "engine/core/Time.h"
+#include "engine/core/Transform.h"
+#include "engine/math/Curve.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/Physics.h"
+#include "engine/physics/Rigidbody.h"
+#include "engine/render/Renderer.h"
+#include "game/GameController.h"
+#include "game/ICarControl.h"
+#include "vehicle/CarController.h"
+
+namespace tg {
+namespace {
+
+constexpr float kStep = 0.02f;
+constexpr float kWallZ = 4.0f;  // m ahead of the car's origin: its nose is about 2 m ahead
+
+class CrashWorld : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Engine::Options o;
+        o.contentRoot = TG_SOURCE_DIR "/content";
+        engine = std::make_unique<Engine>(o);
+        Resources::SetContentRoot(TG_SOURCE_DIR "/content");
+        physics = CreatePhysicsWorld();
+        engine->SetPhysics(physics.get());
+        SceneManager::CreateEmptyScene("crash_test");
+        Time::SetFixedDeltaTime(kStep);
+        Random::InitState(11);
+    }
+    void TearDown() override {
+        engine.reset();
+        physics.reset();
+    }
+    static GameObject* StaticBox(const char* name, Vector3 centre, Vector3 size, int layer) {
+        GameObject* g = GameObject::Create(name);
+        g->SetLayer(layer);
+        g->transform().SetPosition(centre);
+        g->AddComponent<BoxCollider>()->SetSize(size);
+        return g;
+    }
+    // The hatchback rolling at `speed` towards a wall kWallZ ahead, then the crash.
+    void Crash(float speed, float seconds = 1.5f) {
+        StaticBox("Ground", {0, -0.5f, 0}, {40, 1, 80}, 9);
+        StaticBox("Wall", {0, 1.5f, kWallZ + 0.5f}, {10, 3, 1}, 11);
+        GameObject* t = Resources::LoadTemplate("cars/hatchback");
+        ASSERT_NE(t, nullptr);
+        GameObject* go = Instantiate(*t, {0, 0.02f, 0}, Quaternion::Identity());
+        car = go->GetComponent<CarController>();
+        car->SetCarControl(&control);
+        vdc = go->GetComponent<VehicleDamageController>();
+        ASSERT_NE(vdc, nullptr);
+        vdc->OnDamageAction.Subscribe(this, [this](DamageData) { ++impacts; });
+        engine->Simulate(0.3f, kStep);  // settle on the springs
+        car->RB()->SetVelocity({0, 0, speed});
+        engine->Simulate(seconds, kStep);
+    }
+    DetachableObject* Panel(const std::string& name) const {
+        for (const Ref<DetachableObject>& d : vdc->DetachableObjects())
+            if (d && d->gameObject().Name() == name) return d.Get();
+        return nullptr;
+    }
+    float Health(const std::string& name) const {
+        for (const DamageableObjectData& d : vdc->DamageableObjects())
+            if (d.DamageableObject && d.DamageableObject->gameObject().Name() == name) return d.DamageableObject->Health;
+        return -1;
+    }
+    const DamageMeshData* MeshOf(const std::string& name) const {
+        for (const DamageMeshData& m : vdc->DamageableMeshes())
+            if (m.Transform && m.Transform->gameObject().Name() == name) return &m;
+        return nullptr;
+    }
+
+    std::unique_ptr<Engine> engine;
+    std::unique_ptr<IPhysicsBackend> physics;
+    PlainCarControl control;
+    CarController* car = nullptr;
+    VehicleDamageController* vdc = nullptr;
+    int impacts = 0;
+};
+
+TEST_F(CrashWorld, At15TheFrontDentsWithinTheBandTheFrontPartsLoseHealthAndTheCarStillDrives) {
+    Crash(15);
+    ASSERT_GT(impacts, 0);
+    // One impact moves a vertex at most |F| × (DamageFactor × 0.6 × 0.01) × DeformMultiplier ×
+    // curve(0) × the noise's largest weight 1.5: 15 × 0.006 × 0.3 × 1.5 = 0.0405 m.
+    const float dent = vdc->MaxDent();
+    EXPECT_GT(dent, 0.01f);
+    EXPECT_LE(dent, impacts * 0.0405f);
+    std::printf("15 m/s: %d impacts, largest dent %.4f m, engine %.1f, FL %.1f, RL %.1f\n", impacts, dent,
+                Health("Engine"), Health("FL"), Health("RL"));
+    // The rear half of the hull is beyond every dent radius (at most 0.9 m at 15 m/s).
+    const DamageMeshData* hull = MeshOf("Hull");
+    ASSERT_NE(hull, nullptr);
+    auto fresh = Resources::LoadTemplate("cars/hatchback")->transform().Find("Body/Hull")->gameObject().GetComponent<MeshFilter>()->sharedMesh();
+    ASSERT_EQ(fresh->vertices.size(), hull->Verts.size());
+    for (size_t i = 0; i < hull->Verts.size(); ++i)
+        if (fresh->vertices[i].z < 0) {
+            ASSERT_EQ(hull->Verts[i], fresh->vertices[i]) << "vertex " << i;
+        }
+    // The front takes the hit, the back does not.
+    EXPECT_LT(Health("FL") + Health("FR"), 200);
+    EXPECT_FLOAT_EQ(Health("RL"), 100);
+    EXPECT_FLOAT_EQ(Health("RR"), 100);
+    EXPECT_FALSE(Panel("BumperFront")->IsDetached());
+    // It backs away from the wall under its own power.
+    const float z = car->transform().position().z;
+    control.brakeReverse = 1;
+    engine->Simulate(3, kStep);
+    EXPECT_LT(car->transform().position().z, z - 2);
+}
+
+TEST_F(CrashWorld, TheSameCrashTwiceDentsTheSameVertices) {
+    Crash(15, 0.6f);
+    const std::vector<Vector3> first = MeshOf("Hull")->Verts;
+    TearDown();
+    SetUp();
+    impacts = 0;
+    Crash(15, 0.6f);
+    EXPECT_EQ(MeshOf("Hull")->Verts, first);
+}
+
+TEST_F(CrashWorld, At25ABumperHangsLoosePulledAwayItFallsOffAndStays) {
+    Crash(25);
+    DetachableObject* front = Panel("BumperFront");
+    ASSERT_NE(front, nullptr);
+    EXPECT_TRUE(front->IsLoose());
+    EXPECT_FALSE(front->IsDetached()) << "it hangs on its hinge";
+    ASSERT_NE(front->Hinge(), nullptr);
+    std::printf("25 m/s: %d impacts, largest dent %.4f m, engine %.1f\n", impacts, vdc->MaxDent(), Health("Engine"));
+    // Dragged 0.6 m from its hinge (a kerb catching it), it tears off at the next frame.
+    front->transform().SetPosition(front->transform().position() + Vector3(0, -0.3f, 0.55f));
+    engine->Frame(kStep * 0.25f);  // a frame without a physics step: the hinge cannot pull it back
+    EXPECT_TRUE(front->IsDetached());
+    EXPECT_EQ(front->transform().parent(), nullptr);
+    ASSERT_NE(front->RB(), nullptr);
+    engine->Simulate(1, kStep);
+    EXPECT_TRUE(front->gameObject().activeInHierarchy()) << "a fallen panel stays in the scene";
+    EXPECT_GT(front->transform().position().y, -0.2f) << "on the ground, not through it";
+}
+
+TEST_F(CrashWorld, ARebuiltSceneCarComesBackUndamaged) {
+    // A scene car whose name matches no template is rebuilt from a copy of itself.
+    std::string error;
+    ASSERT_TRUE(SceneManager::LoadSceneNow("samples/crash_wall", &error)) << error;
+    GameObject* player = GameObject::Find("Car_0");
+    ASSERT_NE(player, nullptr);
+    player->GetComponent<CarController>()->VehicleName = "Mystery";
+    engine->Simulate(0.3f, kStep);
+    GameController* gc = GameController::Instance();
+    ASSERT_NE(gc, nullptr);
+    for (int round = 0; round < 2; ++round) {
+        CarController* c = gc->PlayerCar1.Get();
+        ASSERT_NE(c, nullptr);
+        auto* d = c->GetComponent<VehicleDamageController>();
+        d->SetDamage(DamageData{c->transform().TransformPoint({0, 0.5f, 2}), c->transform().TransformDirection({0, 0, -50}),
+                                c->transform().TransformDirection({0, 0, -1}), 1});
+        d->FinalizeDamage();
+        for (const Ref<DetachableObject>& p : d->DetachableObjects()) p->SetAsLoose();
+        engine->Simulate(0.1f, kStep);
+        ASSERT_GT(d->MaxDent(), 0.01f);
+        gc->TryResetCar();
+        engine->Simulate(0.1f, kStep);
+        CarController* rebuilt = gc->PlayerCar1.Get();
+        ASSERT_NE(rebuilt, nullptr);
+        ASSERT_NE(rebuilt, c);
+        auto* fresh = rebuilt->GetComponent<VehicleDamageController>();
+        ASSERT_NE(fresh, nullptr);
+        EXPECT_EQ(fresh->DetachableObjects().size(), 6u) << "round " << round;
+        for (const Ref<DetachableObject>& p : fresh->DetachableObjects()) EXPECT_FALSE(p->IsLoose()) << p->gameObject().Name();
+        for (const DamageableObjectData& part : fresh->DamageableObjects())
+            EXPECT_FLOAT_EQ(part.DamageableObject->HealthPercent(), 1) << part.DamageableObject->gameObject().Name();
+        const DamageMeshData* hull = nullptr;
+        for (const DamageMeshData& m : fresh->DamageableMeshes())
+            if (m.Transform->gameObject().Name() == "Hull") hull = &m;
+        ASSERT_NE(hull, nullptr);
+        auto pristine = Resources::LoadTemplate("cars/hatchback")->transform().Find("Body/Hull")->gameObject().GetComponent<MeshFilter>()->sharedMesh();
+        EXPECT_EQ(hull->Verts, pristine->vertices) << "no dents, round " << round;
+    }
+}
+
+} // namespace
+} // namespace tg
