@@ -1,0 +1,95 @@
+// What one dent costs: an impact on a body of about 20,000 vertices (a subdivided box, 2 × 1.2 ×
+// 4.5 m) with a mesh collider, through SetDamage and FinalizeDamage: the vertex walk with noise,
+// the upload, the normals, the bounds and the collider's mesh handed back. The impact point walks
+// along the nose so no two dents are alike; the force is the cap (50), the largest dent radius.
+//
+//   taskset -c 3 bench_damage_dent --benchmark_repetitions=3   (from the repository root)
+//
+// "BM_DentWithHullRebuild" adds the physics step after the dent, in which the world rebuilds the
+// moving body's convex hull from the dented mesh.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <string>
+
+#include "damage/VehicleDamageController.h"
+#include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Scene.h"
+#include "engine/core/Time.h"
+#include "engine/math/Curve.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/Physics.h"
+#include "engine/physics/Rigidbody.h"
+#include "engine/render/Renderer.h"
+
+using namespace tg;
+
+#ifndef TG_SOURCE_DIR
+#define TG_SOURCE_DIR "."
+#endif
+
+namespace {
+
+struct Body {
+    std::unique_ptr<Engine> engine;
+    std::unique_ptr<IPhysicsBackend> physics;
+    VehicleDamageController* vdc = nullptr;
+    size_t vertices = 0;
+
+    explicit Body(bool withPhysics) {
+        Engine::Options o;
+        o.contentRoot = std::string(TG_SOURCE_DIR) + "/content";
+        engine = std::make_unique<Engine>(o);
+        if (withPhysics) {
+            physics = CreatePhysicsWorld();
+            engine->SetPhysics(physics.get());
+        }
+        SceneManager::CreateEmptyScene("dent_bench");
+        Time::SetFixedDeltaTime(0.02f);
+        GameObject* root = GameObject::Create("Body");
+        root->SetActive(false);
+        Rigidbody* rb = root->AddComponent<Rigidbody>();
+        rb->SetMass(1200);
+        rb->SetUseGravity(false);
+        GameObject* hull = GameObject::Create("Hull", &root->transform());
+        MeshFilter* mf = hull->AddComponent<MeshFilter>();
+        mf->generator.kind = "subdivided_box";
+        mf->generator.size = {2, 1.2f, 4.5f};
+        mf->generator.subdivisions = 57;  // 6 × 58² = 20,184 vertices
+        hull->AddComponent<MeshCollider>();
+        vdc = root->AddComponent<VehicleDamageController>();
+        vdc->DamageDistanceCurve = AnimationCurve(std::vector<Keyframe>{{0, 1, 0, 0}, {1, 0, 0, 0}});
+        root->SetActive(true);
+        engine->Frame(0.02f);
+        vertices = vdc->DamageableMeshes()[0].Verts.size();
+    }
+    void Dent(int i) {
+        const float x = -0.8f + 0.1f * static_cast<float>(i % 17);
+        vdc->SetDamage(DamageData{{x, 0.2f, 2.25f}, {0, 0, -50}, {0, 0, -1}, 1});
+        vdc->FinalizeDamage();
+    }
+};
+
+void BM_Dent(benchmark::State& state) {
+    Body body(false);
+    int i = 0;
+    for (auto _ : state) body.Dent(i++);
+    state.counters["vertices"] = static_cast<double>(body.vertices);
+}
+BENCHMARK(BM_Dent)->Unit(benchmark::kMicrosecond);
+
+void BM_DentWithHullRebuild(benchmark::State& state) {
+    Body body(true);
+    int i = 0;
+    for (auto _ : state) {
+        body.Dent(i++);
+        body.engine->Frame(0.02f);
+    }
+    state.counters["vertices"] = static_cast<double>(body.vertices);
+}
+BENCHMARK(BM_DentWithHullRebuild)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
