@@ -1,6 +1,11 @@
 // The gearbox half of the car: motor torque on the driven wheels through the current gear, the
 // drive cut during shifts, the overspeed limit, and automatic shifting.
 
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
 #include "engine/core/Time.h"
 #include "engine/core/Transform.h"
 #include "engine/physics/Rigidbody.h"
@@ -11,6 +16,15 @@
 namespace tg {
 
 void CarController::SetupGearbox() {
+    // A box needs at least one forward gear, and every ratio must be a positive number: anything
+    // else would leave the car in a gear that does not exist. The standard box stands in.
+    bool usable = !Gearbox.GearsRatio.empty() && Gearbox.GearsRatio.size() <= kMaxForwardGears;
+    for (float r : Gearbox.GearsRatio) usable = usable && std::isfinite(r) && r > 0;
+    if (!usable) {
+        Debug::LogError("[{0}] Gearbox.GearsRatio needs 1 to {1} forward gears, each a positive ratio; the standard {2}-speed box is used",
+                        gameObject().Name(), static_cast<int>(kMaxForwardGears), static_cast<int>(GearboxConfig{}.GearsRatio.size()));
+        Gearbox.GearsRatio = GearboxConfig{}.GearsRatio;
+    }
     AllGearsRatio.clear();
     AllGearsRatio.push_back(-(Gearbox.ReversGearRatio * Gearbox.MainRatio));
     AllGearsRatio.push_back(0.0f);
@@ -22,6 +36,8 @@ void CarController::SetupGearbox() {
 }
 
 void CarController::SetCurrentGear(int gear) {
+    // Reverse, neutral and the forward gears the box has: AllGearsRatio holds exactly these.
+    gear = std::clamp(gear, -1, std::max(0, static_cast<int>(AllGearsRatio.size()) - 2));
     if (gear == _CurrentGear) return;
     _CurrentGear = gear;
     SafeInvoke(OnChangeGearAction, gear);
@@ -106,8 +122,9 @@ void CarController::FixedUpdateTransmition() {
         NextGear();
     } else if (gear >= 1 && (gear > 1 || EngineRPM + 10 <= MinRPM())) {
         // 6. Downshift when the next lower gear would still stay below the shift speed.
-        const float current = AllGearsRatio[static_cast<size_t>(gear + 1)];
-        const float lower = AllGearsRatio[static_cast<size_t>(gear)];
+        const size_t at = static_cast<size_t>(gear + 1);
+        const float current = at < AllGearsRatio.size() ? AllGearsRatio[at] : 0.0f;
+        const float lower = AllGearsRatio[at - 1];
         const float predicted = (current != 0 ? EngineRPM / current * lower : 0.0f) + Engine.RPMToPrevGearDiff;
         if (Engine.RPMToNextGear > predicted) PrevGear();
     }

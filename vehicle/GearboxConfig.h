@@ -2,11 +2,15 @@
 // Designer values of a car's gearbox. The ratio defaults are a generic five-speed hatchback box
 // (see docs/vehicles.md); the shift values are the record's defaults.
 
+#include <cstddef>
 #include <vector>
 
 #include "engine/core/Reflect.h"
 
 namespace tg {
+
+// The most forward gears a box may list.
+inline constexpr size_t kMaxForwardGears = 12;
 
 struct GearboxConfig {
     float ChangeUpGearTime = 0.3f;               // s without drive after an upshift

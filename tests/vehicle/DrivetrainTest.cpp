@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "VehicleFixture.h"
 #include "damage/DamageableObject.h"
+#include "engine/core/Log.h"
 
 namespace tg::testing {
 namespace {
@@ -131,6 +134,31 @@ TEST_F(Gearbox, AutomaticStartsInFirstOnThrottle) {
     control.acceleration = 1;
     Steps(1);
     EXPECT_EQ(car->CurrentGear(), 1);
+}
+
+// A gear list no box can use is refused at creation with an error, the standard box stands in,
+// and throttle puts the car in a gear that exists (no read past the ratio table).
+TEST_F(Gearbox, UnusableGearListsFallBackToTheStandardBox) {
+    const std::vector<std::vector<float>> lists = {{}, {2, -1}, {std::nanf(""), 1}, std::vector<float>(13, 1.0f)};
+    for (const auto& list : lists) {
+        SCOPED_TRACE(::testing::PrintToString(list));
+        LogRecorder log;
+        CarSpec spec;
+        spec.engine = FlatTorque();
+        spec.gearbox = FourSpeed(true);
+        spec.gearbox.GearsRatio = list;
+        BuildCar(spec);
+        EXPECT_TRUE(log.Contains("Gearbox.GearsRatio needs"));
+        EXPECT_EQ(car->Gearbox.GearsRatio, GearboxConfig{}.GearsRatio);
+        EXPECT_EQ(car->AllGearsRatio.size(), GearboxConfig{}.GearsRatio.size() + 2);
+        SetGrounded(true);
+        control.acceleration = 1;
+        Steps(30);
+        EXPECT_GE(car->CurrentGear(), 1);
+        EXPECT_LE(car->CurrentGear(), static_cast<int>(car->AllGearsRatio.size()) - 2);
+        DestroyImmediate(&car->gameObject());
+        car = nullptr;
+    }
 }
 
 TEST_F(Gearbox, SpinningDriveWheelBlocksUpshifts) {
