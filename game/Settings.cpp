@@ -19,6 +19,8 @@ const char* const kVehicleTypeNames[] = {"None", "Car", "CarWithTrailer", "Truck
 void GameSettings::Reflect(Reflector& r) {
     r.Field("EnumMeasurementSystem", EnumMeasurementSystem, kMeasurementSystemNames);
     r.Field("AvailableVehicles", AvailableVehicles);
+    r.Field("StorePageAddress", StorePageAddress);
+    r.Field("PrivacyPolicyAddress", PrivacyPolicyAddress);
 }
 
 void ResourcesSettings::Reflect(Reflector& r) {

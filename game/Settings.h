@@ -74,6 +74,10 @@ public:
     MeasurementSystem EnumMeasurementSystem = MeasurementSystem::KM;  // unit of displayed speeds
     // Vehicle templates ("template:NAME"), each with a VehicleController on its root, in designer order.
     std::vector<Ref<GameObject>> AvailableVehicles;
+    // Addresses the showroom opens: the publisher's other games in the app store, and the
+    // privacy policy page (http, https or market addresses).
+    std::string StorePageAddress;
+    std::string PrivacyPolicyAddress;
 
     void Reflect(Reflector& r) override;
 };

@@ -5,6 +5,9 @@
 
 #include "engine/core/ContentLoader.h"
 
+#include <algorithm>
+#include <chrono>
+
 #include <cxxabi.h>
 
 #include <cmath>
@@ -622,21 +625,28 @@ void RunFixups(Ctx& ctx) {
     }
 }
 
-bool BuildObjects(Ctx& ctx, const json& doc, bool exactlyOne, GameObject** first) {
+// The file's list of root objects, or null (with ctx failed) when the file is not {"objects": [...]}.
+const json* ObjectList(Ctx& ctx, const json& doc) {
     if (!doc.is_object()) {
         ctx.Fail("", "", "expected a record {\"objects\": [...]}, got " + Describe(doc));
-        return false;
+        return nullptr;
     }
     for (auto it = doc.begin(); it != doc.end(); ++it)
         if (it.key() != "objects" && !IsComment(it.key())) {
             ctx.Fail("/" + PointerEscape(it.key()), "", "unknown key \"" + it.key() + "\" (expected \"objects\")");
-            return false;
+            return nullptr;
         }
     auto objs = doc.find("objects");
     if (objs == doc.end() || !objs->is_array()) {
         ctx.Fail("/objects", "", "expected a list of objects under \"objects\"");
-        return false;
+        return nullptr;
     }
+    return &*objs;
+}
+
+bool BuildObjects(Ctx& ctx, const json& doc, bool exactlyOne, GameObject** first) {
+    const json* objs = ObjectList(ctx, doc);
+    if (!objs) return false;
     if (exactlyOne && objs->size() != 1) {
         ctx.Fail("/objects", "", "a template holds exactly one root object, this one has " + std::to_string(objs->size()));
         return false;
@@ -772,6 +782,90 @@ void Check(std::vector<std::string>& problems, Read read) {
 }
 
 } // namespace
+
+// ---- a scene built in slices ---------------------------------------------------------------
+
+struct SceneBuild::State {
+    std::string name;
+    Scene* into = nullptr;
+    json doc;                 // kept: the reference fixups point into it
+    Ctx ctx;
+    const json* objects = nullptr;
+    size_t next = 0;          // next root object to build
+    int phase = 0;            // 0 read and parse, 1 root objects, 2 references, 3 done
+    bool failed = false;
+    std::string error;
+};
+
+SceneBuild::SceneBuild(const std::string& sceneName, Scene& into) : m_State(std::make_unique<State>()) {
+    m_State->name = sceneName;
+    m_State->into = &into;
+}
+
+SceneBuild::~SceneBuild() = default;
+
+bool SceneBuild::done() const { return m_State->phase == 3; }
+bool SceneBuild::failed() const { return m_State->failed; }
+const std::string& SceneBuild::error() const { return m_State->error; }
+
+float SceneBuild::progress() const {
+    const State& s = *m_State;
+    switch (s.phase) {
+    case 0: return 0.0f;
+    case 1: {
+        const size_t total = s.objects ? s.objects->size() : 0;
+        return total == 0 ? 0.9f : 0.1f + 0.8f * static_cast<float>(s.next) / static_cast<float>(total);
+    }
+    case 2: return 0.9f;
+    default: return 1.0f;
+    }
+}
+
+bool SceneBuild::Step(double budgetSeconds) {
+    State& s = *m_State;
+    if (s.failed || s.phase == 3) return !s.failed;
+    auto fail = [&](std::string e) {
+        s.failed = true;
+        s.error = std::move(e);
+        return false;
+    };
+    if (s.phase == 0) {
+        if (!SafeName(s.name))
+            return fail("scene name \"" + s.name + "\" is not a name from the build list or a path under " + Root() + "/scenes/");
+        std::string path = ScenePath(s.name), text, err;
+        if (!ReadFile(path, text, err)) return fail(err);
+        if (!Parse(text, path, s.doc, err)) return fail(err);
+        s.ctx.label = path;
+        s.ctx.scene = s.into;
+        s.objects = ObjectList(s.ctx, s.doc);
+        if (!s.objects) return fail(s.ctx.error);
+        s.phase = 1;
+        return true;
+    }
+    if (s.phase == 1) {
+        // An eighth of the roots per slice at most, so the progress moves in eight steps however
+        // small the roots are; fewer when they take longer than the slice's time (at least one).
+        const size_t total = s.objects->size();
+        const size_t least = std::max<size_t>(1, (total + 7) / 8);
+        const auto start = std::chrono::steady_clock::now();
+        size_t built = 0;
+        while (s.next < total) {
+            BuildObject(s.ctx, (*s.objects)[s.next], "/objects/" + std::to_string(s.next), nullptr, 0);
+            ++s.next;
+            ++built;
+            if (s.ctx.failed) return fail(s.ctx.error);
+            if (built >= least ||
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() >= budgetSeconds)
+                break;
+        }
+        if (s.next >= total) s.phase = 2;
+        return true;
+    }
+    RunFixups(s.ctx);
+    if (s.ctx.failed) return fail(s.ctx.error);
+    s.phase = 3;
+    return true;
+}
 
 bool LoadSceneText(const std::string& text, const std::string& label, Scene& into, std::string& error) {
     Ctx ctx;

@@ -16,6 +16,7 @@
 namespace tg {
 
 class IPhysicsBackend;
+namespace content { class SceneBuild; }
 
 // One call list of the frame (updates, fixed updates or late updates) in enable order. Removal
 // leaves a hole that the end of the frame compacts, so a list can change while it is walked.
@@ -57,6 +58,9 @@ struct PendingLoad {
     std::shared_ptr<AsyncOperation> op;  // null for an immediate-at-end-of-frame load
     std::unique_ptr<Scene> staged;       // built but not yet live
     bool failed = false;
+    // A background load builds its scene a slice per frame: the scene being built and the build.
+    std::unique_ptr<Scene> building;
+    std::shared_ptr<content::SceneBuild> build;
 };
 
 struct Runtime {

@@ -62,6 +62,10 @@ std::unique_ptr<Scene> Stage(const std::string& name, std::string& error) {
     return s;
 }
 
+// Time a background load may take at the end of a frame (it builds at least one root object per
+// slice whatever the time).
+constexpr double kLoadSliceSeconds = 0.008;
+
 void Queue(const std::string& name, std::shared_ptr<AsyncOperation> op) {
     PendingLoad p;
     p.name = name;
@@ -76,19 +80,38 @@ void Runtime::ProcessLoads() {
     std::vector<PendingLoad> now;
     now.swap(loads);
     for (auto& p : now) {
+        if (!p.staged && !p.failed && p.op) {
+            // A background load builds a slice at the end of each frame, so the window keeps
+            // drawing (and a loading bar moving) while a large scene is made.
+            if (!p.build) {
+                p.building = std::make_unique<Scene>(p.name, SceneManager::BuildIndexOf(p.name));
+                p.build = std::make_shared<content::SceneBuild>(p.name, *p.building);
+            }
+            ++constructionDepth;
+            bool ok = p.build->Step(kLoadSliceSeconds);
+            --constructionDepth;
+            if (!ok) {
+                Debug::LogError("Scene \"{0}\" could not be loaded: {1}", p.name, p.build->error());
+                p.op->progress = 1;
+                p.op->isDone = true;
+                continue;
+            }
+            // Built and waiting: 0.9 at most until the switch, and held there while activation is
+            // held back.
+            p.op->progress = 0.9f * p.build->progress();
+            if (p.build->done()) {
+                p.staged = std::move(p.building);
+                p.build.reset();
+                p.op->progress = 0.9f;
+            }
+            loads.push_back(std::move(p));
+            continue;
+        }
         if (!p.staged && !p.failed) {
             std::string error;
             p.staged = Stage(p.name, error);
             if (!p.staged) {
                 Debug::LogError("Scene \"{0}\" could not be loaded: {1}", p.name, error);
-                if (p.op) { p.op->progress = 1; p.op->isDone = true; }
-                continue;
-            }
-            if (p.op) {
-                // Built and waiting: a background load shows 0.9 for at least one frame, and
-                // stays there while activation is held back.
-                p.op->progress = 0.9f;
-                loads.push_back(std::move(p));
                 continue;
             }
         }

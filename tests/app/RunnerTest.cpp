@@ -73,8 +73,8 @@ TEST(Runner, CoreSamplePlaysAndSummarises) {
 }
 
 TEST(Runner, SameSeedSameOutput) {
-    SimResult a = Sim("--scene 1 --seconds 3 --seed 7");
-    SimResult b = Sim("--scene samples/core --seconds 3 --seed 7 --frame-dt 0.0166666667");
+    SimResult a = Sim("--scene 0 --seconds 3 --seed 7");
+    SimResult b = Sim("--scene menu --seconds 3 --seed 7 --frame-dt 0.0166666667");
     ASSERT_EQ(a.exitCode, 0) << a.err;
     ASSERT_EQ(b.exitCode, 0) << b.err;
     a.summary.erase("wall_seconds");

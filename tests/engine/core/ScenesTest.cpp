@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "CoreFixture.h"
 #include "engine/core/Registry.h"
 
@@ -61,7 +64,8 @@ TEST_F(Scenes, BackgroundLoadReportsProgressAndWaitsForActivation) {
     auto op = SceneManager::LoadSceneAsync("levels/one");
     op->allowSceneActivation = false;
     EXPECT_FALSE(op->isDone);
-    engine->Frame(0.02f);
+    // Built a slice per frame: read and parsed, then the objects, then their references.
+    for (int i = 0; i < 10 && op->progress < 0.9f; ++i) engine->Frame(0.02f);
     EXPECT_FLOAT_EQ(op->progress, 0.9f);
     EXPECT_EQ(GameObject::Find("Level"), nullptr) << "built but not yet live";
     engine->Frame(0.02f);
@@ -71,6 +75,38 @@ TEST_F(Scenes, BackgroundLoadReportsProgressAndWaitsForActivation) {
     EXPECT_TRUE(op->isDone);
     EXPECT_FLOAT_EQ(op->progress, 1.0f);
     EXPECT_NE(GameObject::Find("Level"), nullptr);
+}
+
+TEST_F(Scenes, BackgroundLoadBuildsInSlicesWhileFramesGoOn) {
+    // Forty roots, the last referring back to the first: at least an eighth of them per frame, so
+    // the progress rises in several steps while the old scene keeps playing.
+    std::string objects;
+    for (int i = 0; i < 40; ++i) objects += (i ? ", " : "") + std::string(R"({"name": "Part_)") + std::to_string(i) + R"(", "components": [{"type": "Counter"}]})";
+    Write("scenes/levels/big.json", R"({"objects": [)" + objects + "]}");
+    ASSERT_TRUE(SceneManager::LoadSceneNow("menu"));
+    auto op = SceneManager::LoadSceneAsync("levels/big");
+    std::vector<float> seen;
+    for (int i = 0; i < 30 && !op->isDone; ++i) {
+        engine->Frame(0.02f);
+        if (!op->isDone) {
+            EXPECT_NE(GameObject::Find("Menu"), nullptr) << "the old scene plays on while the new one is built";
+            EXPECT_EQ(GameObject::Find("Part_0"), nullptr);
+        }
+        if (seen.empty() || op->progress != seen.back()) seen.push_back(op->progress);
+    }
+    ASSERT_TRUE(op->isDone);
+    EXPECT_GE(seen.size(), 6u) << "distinct progress values";
+    for (size_t i = 1; i < seen.size(); ++i) EXPECT_GT(seen[i], seen[i - 1]);
+    EXPECT_NE(GameObject::Find("Part_39"), nullptr);
+    EXPECT_EQ(GameObject::Find("Menu"), nullptr);
+
+    LogRecorder log;
+    Write("scenes/levels/bad.json", R"({"objects": [{"name": "A"}, {"name": "B", "components": [{"type": "Nope"}]}]})");
+    auto bad = SceneManager::LoadSceneAsync("levels/bad");
+    for (int i = 0; i < 10 && !bad->isDone; ++i) engine->Frame(0.02f);
+    EXPECT_TRUE(bad->isDone);
+    EXPECT_NE(GameObject::Find("Part_39"), nullptr) << "a scene that fails half-way leaves the current one";
+    EXPECT_EQ(log.Count(LogLevel::Error), 1);
 }
 
 } // namespace
