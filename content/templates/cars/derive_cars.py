@@ -1,0 +1,67 @@
+#!/usr/bin/env python3
+# The police and rally cars are built from the coupe and the AWD: run after tuning either of those
+# (python3 content/templates/cars/derive_cars.py) so the two stay in step with their base.
+import json, os
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+def load(n): return json.load(open(os.path.join(HERE, n + ".json")))
+def save(n, d):
+    with open(os.path.join(HERE, n + ".json"), "w") as f:
+        json.dump(d, f, indent=1)
+        f.write("\n")
+def walk(o, fn):
+    fn(o)
+    for c in o.get("children", []): walk(c, fn)
+def comp(o, t): return next(c for c in o["components"] if c["type"] == t)
+def wheels(root):
+    out = []
+    walk(root, lambda o: out.append(o) if any(c["type"] == "WheelCollider" for c in o.get("components", [])) else None)
+    return out
+def body_color(root):
+    body = next(c for c in root["children"] if c["name"] == "Body")
+    return tuple(comp(body["children"][0], "MeshRenderer")["materials"][0]["color"][:3])
+def recolor(root, old, new):
+    def fn(o):
+        for c in o.get("components", []):
+            if c.get("type") == "MeshRenderer":
+                for m in c.get("materials", []):
+                    col = m.get("color")
+                    if col and all(abs(a - b) < 1e-6 for a, b in zip(col[:3], old)): m["color"] = list(new) + col[3:]
+    walk(root, fn)
+
+# Police car: the coupe's rear-drive turbo drivetrain in a heavier body painted dark blue, a little
+# more torque and a boost reserve for the chase; springs and brakes scaled with the mass, so the
+# ride height and the brake balance stay the coupe's.
+d = load("coupe"); r = d["objects"][0]
+recolor(r, body_color(r), (0.06, 0.1, 0.28))
+r["name"] = "Police"
+rb = comp(r, "Rigidbody"); scale = 1600 / rb["mass"]; rb["mass"] = 1600; rb["drag"] = 0.02
+cc = comp(r, "CarController"); cc["VehicleName"] = "Police"
+cc["Engine"]["MaxMotorTorque"] = 430
+cc["Engine"].update({"EnableBoost": True, "BoostAmount": 5, "BoostAdditionalPower": 0.5})
+for w in wheels(r):
+    wc = comp(w, "WheelCollider"); wh = comp(w, "Wheel")
+    if "suspensionSpring" in wc: wc["suspensionSpring"]["spring"] = round(wc["suspensionSpring"]["spring"] * scale)
+    if "MaxBrakeTorque" in wh: wh["MaxBrakeTorque"] = round(wh["MaxBrakeTorque"] * scale)
+save("police", d)
+
+# Rally car: the AWD's drivetrain, lighter, with longer and softer suspension travel, a shorter
+# final drive for the loose surfaces, and tyres that keep more of their grip past the peak when
+# sliding; brakes scaled with the mass.
+d = load("awd"); r = d["objects"][0]
+recolor(r, body_color(r), (0.95, 0.6, 0.08))
+r["name"] = "Rally"
+rb = comp(r, "Rigidbody"); scale = 1350 / rb["mass"]; rb["mass"] = 1350
+cc = comp(r, "CarController"); cc["VehicleName"] = "Rally"
+cc["Gearbox"]["MainRatio"] = 4.3
+cc["Engine"]["MaxMotorTorque"] = 320
+for w in wheels(r):
+    wc = comp(w, "WheelCollider"); wh = comp(w, "Wheel")
+    wc["suspensionDistance"] = round(wc.get("suspensionDistance", 0.2) * 1.4, 3)
+    if "suspensionSpring" in wc: wc["suspensionSpring"]["spring"] = round(wc["suspensionSpring"]["spring"] * 0.8)
+    for f in ("forwardFriction", "sidewaysFriction"):
+        if f in wc and "asymptoteValue" in wc[f]:
+            wc[f]["asymptoteValue"] = round(min(wc[f]["extremumValue"] * 0.9, wc[f]["asymptoteValue"] + 0.1), 3)
+    if "MaxBrakeTorque" in wh: wh["MaxBrakeTorque"] = round(wh["MaxBrakeTorque"] * scale)
+save("rally", d)
