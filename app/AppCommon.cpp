@@ -149,6 +149,11 @@ int ParseCommandLine(int argc, char** argv, Program program, AppOptions& o, std:
             std::error_code ec;
             if (!value(v) || !std::filesystem::is_directory(v, ec)) return fail("--content expects an existing folder, got \"" + v + "\"");
             o.contentRoot = v;
+        } else if (program == Program::Sim && (a == "--export-progress" || a == "--import-progress")) {
+            if (!value(v) || v.empty()) return fail(a + " expects a JSON file");
+            (a == "--export-progress" ? o.exportProgress : o.importProgress) = v;
+        } else if (program == Program::Sim && a == "--rate-vehicles") {
+            o.rateVehicles = true;
         } else if (program == Program::Window && a == "--resolution") {
             int w = 0, h = 0;
             char x = 0, extra = 0;
@@ -180,7 +185,9 @@ int ParseCommandLine(int argc, char** argv, Program program, AppOptions& o, std:
         }
     }
     if (online && offline) return fail("--offline and --online exclude each other");
-    if (program == Program::Sim && !o.sceneGiven) return fail("--scene is required");
+    const int tools = !o.exportProgress.empty() + !o.importProgress.empty() + o.rateVehicles;
+    if (tools > 1) return fail("--export-progress, --import-progress and --rate-vehicles exclude each other");
+    if (program == Program::Sim && !o.sceneGiven && tools == 0) return fail("--scene is required");
     return -1;
 }
 

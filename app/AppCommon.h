@@ -6,6 +6,8 @@
 //   tengates-sim --scene NAME|INDEX [--seconds S] [--seed N] [--frame-dt DT] [--quiet]
 //                [--control FILE] [--telemetry FILE.csv] [--mobile] [--offline|--online]
 //                [--data-dir DIR] [--content DIR]
+//   tengates-sim --export-progress FILE.json | --import-progress FILE.json [--data-dir DIR]
+//   tengates-sim --rate-vehicles [--frame-dt DT]
 //   tengates     the same (scene default 0, runs until the window closes) plus
 //                [--resolution WxH] [--fullscreen] [--screenshot-at SECONDS FILE.png] [--debug-view]
 //                [--frame-log FILE.csv]
@@ -40,6 +42,10 @@ struct AppOptions {
     Network network = Network::Default;
     std::string dataDir;            // saved progress folder (empty: the user's data folder)
     std::string contentRoot = "content";
+    // Tools of the headless runner, instead of playing a scene.
+    std::string exportProgress;     // write the saved keys to this JSON file
+    std::string importProgress;     // check and write the saved keys of this JSON file
+    bool rateVehicles = false;      // measure the roster's vehicles, print their ratings
     // The window only.
     int width = 1280, height = 720;  // px
     bool fullscreen = false;

@@ -8,12 +8,86 @@
 #include "app/AppCommon.h"
 #include "engine/backends/Backends.h"
 #include "engine/core/Log.h"
+#include "engine/core/Prefs.h"
+#include "engine/core/GameObject.h"
+#include "flow/ProgressTransfer.h"
+#include "flow/VehicleRating.h"
+#include "flow/VehicleRoster.h"
+
+namespace {
+
+using namespace tg;
+
+// --export-progress / --import-progress: the player's saved progress (the user's data folder, or
+// --data-dir), to or from a JSON file.
+int TransferProgress(const app::AppOptions& options) {
+    app::AppContext run(options);
+    if (options.dataDir.empty()) Prefs::OpenDatabase(Prefs::DefaultDatabasePath());
+    if (!Prefs::Notice().empty()) std::fprintf(stderr, "tengates-sim: %s\n", Prefs::Notice().c_str());
+    std::string error;
+    if (!options.exportProgress.empty()) {
+        VehicleRoster* roster = VehicleRoster::Get();
+        if (!ProgressTransfer::Export(options.exportProgress, roster ? roster->Count() : 0, error)) {
+            std::fprintf(stderr, "tengates-sim: %s\n", error.c_str());
+            return app::kExitFailure;
+        }
+        std::fprintf(stdout, "Saved progress of %s written to %s\n", Prefs::DatabasePath().c_str(), options.exportProgress.c_str());
+        return app::kExitOk;
+    }
+    if (!ProgressTransfer::Import(options.importProgress, error)) {
+        std::fprintf(stderr, "tengates-sim: %s\n", error.c_str());
+        return app::kExitBadInput;
+    }
+    if (!Prefs::Persistent()) {
+        std::fprintf(stderr, "tengates-sim: the store cannot be written; nothing was imported for good\n");
+        return app::kExitFailure;
+    }
+    std::fprintf(stdout, "Saved progress in %s read from %s\n", Prefs::DatabasePath().c_str(), options.importProgress.c_str());
+    return app::kExitOk;
+}
+
+// --rate-vehicles: one JSON line per roster vehicle with its figures and ratings.
+int RateVehicles(const app::AppOptions& options) {
+    app::AppContext run(options);
+    VehicleRoster* roster = VehicleRoster::Get();
+    if (!roster) {
+        std::fprintf(stderr, "tengates-sim: no roster (content/resources/Roster.json)\n");
+        return app::kExitBadInput;
+    }
+    for (int i = 0; i < roster->Count(); ++i) {
+        const RosterVehicle& v = *roster->At(i);
+        GameObject* original = v.Template.Get();
+        VehicleFigures f;
+        std::string error;
+        if (!original || !MeasureVehicle(*run.engine, *original, options.frameDt, f, error)) {
+            std::fprintf(stderr, "tengates-sim: vehicle %d (%s): %s\n", i, v.Name.c_str(), original ? error.c_str() : "no template");
+            return app::kExitFailure;
+        }
+        const VehicleRatings r = RateFigures(f);
+        std::fprintf(stdout,
+                     "{\"index\": %d, \"name\": \"%s\", \"top_speed_kmh\": %.1f, \"zero_to_100_s\": %.2f, \"stop_100_m\": %.1f, "
+                     "\"boost_gain\": %.3f, \"Speed\": %d, \"Brake\": %d, \"Engine\": %d, \"Nitro\": %d}\n",
+                     i, v.Name.c_str(), f.topSpeedKmh, f.zeroTo100, f.stop100, f.boostGain, r.speed, r.brake, r.engine, r.nitro);
+        std::fflush(stdout);
+    }
+    return app::kExitOk;
+}
+
+} // namespace
 
 int main(int argc, char** argv) {
     using namespace tg;
     app::AppOptions options;
     int rc = app::ParseCommandLine(argc, argv, app::Program::Sim, options, std::cerr);
     if (rc >= 0) return rc;
+
+    if (!options.exportProgress.empty() || !options.importProgress.empty() || options.rateVehicles) {
+        Debug::SetEcho(false);
+        Debug::AddSink([](LogLevel level, const std::string& text) {
+            if (level == LogLevel::Error) std::fprintf(stderr, "[error] %s\n", text.c_str());
+        });
+        return options.rateVehicles ? RateVehicles(options) : TransferProgress(options);
+    }
 
     // The log goes to stdout in order with everything else, so the summary is always last.
     Debug::SetEcho(false);

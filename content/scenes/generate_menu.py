@@ -125,6 +125,10 @@ main = group("Mainmenu", [
 
 canvas_children = [
     main,
+    {"name": "StoreNotice", "position": [0, 150, 0],
+     "components": [{"type": "RectTransform", "anchorMin": [0.5, 0], "anchorMax": [0.5, 0], "sizeDelta": [1500, 120]},
+                    {"type": "Text", "text": "", "fontSize": 30, "wrap": True, "color": [1, 0.55, 0.45, 1]},
+                    {"type": "StoreNotice"}]},
     panel("Level_selection_panel", [0.5, 0.5], [0, 0], [1400, 800], [
         text("Title", [0.5, 1], [0, -60], [900, 70], "SELECT LEVEL", 52, color=GOLD),
     ] + level_buttons + [

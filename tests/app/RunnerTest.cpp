@@ -134,4 +134,29 @@ INSTANTIATE_TEST_SUITE_P(Runner, RunnerRefuses, ::testing::Values(
     BadRun{"malformed_scene", "--content '" + BadContent() + "' --scene 0", "broken.json: at /objects/0/position"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The player's progress to a file and back through the runner, in a data folder of its own.
+TEST(Runner, ExportsAndImportsSavedProgress) {
+    const std::string dir = TempPath("progress");
+    std::filesystem::remove_all(dir);
+    const std::string file = TempPath("progress.json"), bad = TempPath("bad.json");
+    std::ofstream(file) << R"({"Total_Coin": 700, "PrchasedVehicle2": 1, "Current_Car": 2})";
+    SimResult in = Sim("--import-progress '" + file + "' --data-dir '" + dir + "'");
+    ASSERT_EQ(in.exitCode, 0) << in.err;
+    std::ofstream(bad) << R"({"Total_Coin": 5, "Current_car": 1})";
+    SimResult refused = Sim("--import-progress '" + bad + "' --data-dir '" + dir + "'");
+    EXPECT_EQ(refused.exitCode, 2);
+    EXPECT_NE(refused.err.find("\"Current_car\""), std::string::npos) << refused.err;
+    SimResult out = Sim("--export-progress '" + file + "' --data-dir '" + dir + "'");
+    ASSERT_EQ(out.exitCode, 0) << out.err;
+    std::ifstream f(file);
+    const auto saved = nlohmann::json::parse(f, nullptr, false);
+    ASSERT_TRUE(saved.is_object());
+    EXPECT_EQ(saved["Total_Coin"], 700) << "the refused import changed nothing";
+    EXPECT_EQ(saved["Current_Car"], 2);
+    EXPECT_EQ(saved["PrchasedVehicle2"], 1);
+    EXPECT_EQ(saved["PrchasedVehicle0"], 0);
+    EXPECT_TRUE(saved.contains("GamePadP2"));
+    std::filesystem::remove_all(dir);
+}
+
 } // namespace

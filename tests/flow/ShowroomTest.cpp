@@ -2,6 +2,10 @@
 // and the main menu scene on a fresh install.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 
 #include "FlowWorld.h"
 #include "engine/core/Log.h"
@@ -200,6 +204,24 @@ TEST_F(Showroom, MenuSceneOnAFreshInstall) {
     sw->ShowCars();
     engine->Frame(1.0f / 60.0f);
     EXPECT_EQ(cars->ShownVehicle(), 2);
+}
+
+// A damaged store is moved aside at start; the menu says so once.
+TEST_F(Showroom, MenuShowsTheStoreNoticeOnce) {
+    const std::string dir = ::testing::TempDir() + "/tg_flow_notice_" + std::to_string(::getpid());
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir + "/progress.db") << std::string(3000, '\x5a');
+    Prefs::OpenDatabase(dir + "/progress.db");
+    ASSERT_FALSE(Prefs::Notice().empty());
+    std::string error;
+    ASSERT_TRUE(SceneManager::LoadSceneNow("menu", &error)) << error;
+    engine->Frame(1.0f / 60.0f);
+    const std::string shown = Obj("Canvas", "StoreNotice")->GetComponent<Text>()->text;
+    EXPECT_NE(shown.find("corrupt"), std::string::npos) << shown;
+    EXPECT_TRUE(Prefs::Notice().empty()) << "shown once: a later scene does not repeat it";
+    Prefs::UseMemory();
+    std::filesystem::remove_all(dir);
 }
 
 } // namespace
