@@ -11,6 +11,7 @@
 #include "engine/math/Mathf.h"
 #include "engine/platform/Application.h"
 #include "engine/ui/UISystem.h"
+#include "feedback/CarLighting.h"
 #include "vehicle/CarController.h"
 
 namespace tg {
@@ -41,12 +42,7 @@ std::vector<UserInput*> UserInput::Inputs() {
 bool UserInput::Initialize(VehicleController* vehicle) {
     InitializePlayer::Initialize(vehicle);
     if (CarController* car = Car()) {
-        m_CarLightingComponent.Reset();
-        for (auto& c : car->gameObject().Components())
-            if (c->IsAlive() && dynamic_cast<ICarLighting*>(c.get())) {
-                m_CarLightingComponent = c.get();
-                break;
-            }
+        m_CarLighting = Ref<tg::CarLighting>(car->GetComponent<tg::CarLighting>());
         // A car driven by a path-following AI keeps its driver: the player only watches it.
         ICarControl* own = car->GetComponent<ICarControl>();
         if (!dynamic_cast<PositioningAIControl*>(own)) car->SetCarControl(this);
@@ -54,13 +50,9 @@ bool UserInput::Initialize(VehicleController* vehicle) {
     return IsInitialized();
 }
 
-ICarLighting* UserInput::CarLighting() const {
-    return dynamic_cast<ICarLighting*>(m_CarLightingComponent.Get());
-}
-
-void UserInput::OnLeftTurn() { if (ICarLighting* l = CarLighting()) l->TurnsEnable(TurnsStates::Left); }
-void UserInput::OnRightTurn() { if (ICarLighting* l = CarLighting()) l->TurnsEnable(TurnsStates::Right); }
-void UserInput::OnAlarm() { if (ICarLighting* l = CarLighting()) l->TurnsEnable(TurnsStates::Alarm); }
+void UserInput::OnLeftTurn() { if (tg::CarLighting* l = CarLighting()) l->TurnsEnable(TurnsStates::Left); }
+void UserInput::OnRightTurn() { if (tg::CarLighting* l = CarLighting()) l->TurnsEnable(TurnsStates::Right); }
+void UserInput::OnAlarm() { if (tg::CarLighting* l = CarLighting()) l->TurnsEnable(TurnsStates::Alarm); }
 
 bool UserInput::IsPointerOverUIObject(Vector2 position) { return UISystem::IsPointerOverUI(position); }
 
@@ -178,7 +170,7 @@ void UserInput::UpdateCarCommands() {
 }
 
 void UserInput::UpdateLights() {
-    if (Input::GetButtonDown("SwitchLights")) if (ICarLighting* l = CarLighting()) l->SwitchMainLights();
+    if (Input::GetButtonDown("SwitchLights")) if (tg::CarLighting* l = CarLighting()) l->SwitchMainLights();
     if (Input::GetButtonDown("LeftTurn")) OnLeftTurn();
     if (Input::GetButtonDown("RightTurn")) OnRightTurn();
     if (Input::GetButtonDown("AlarmTurn")) OnAlarm();

@@ -7,13 +7,15 @@
 
 #include <vector>
 
-#include "control/ICarLighting.h"
 #include "engine/core/Event.h"
+#include "engine/core/Object.h"
 #include "engine/math/Vector3.h"
 #include "game/ICarControl.h"
 #include "game/InitializePlayer.h"
 
 namespace tg {
+
+class CarLighting;
 
 class UserInput : public InitializePlayer, public ICarControl {
     TG_COMPONENT(UserInput)
@@ -50,7 +52,8 @@ public:
     void OnAlarm();
     // True when a user-interface control lies under this screen point (px).
     static bool IsPointerOverUIObject(Vector2 position);
-    ICarLighting* CarLighting() const;
+    // The lighting on the bound car, or null (then the light keys and buttons do nothing).
+    tg::CarLighting* CarLighting() const { return m_CarLighting.Get(); }
 
     void Awake() override;
     void Start() override;
@@ -71,8 +74,7 @@ private:
     Vector2 m_ViewDelta;
     Vector2 m_PrevMousePos;
     int FingerIDRotateCamera = -1;
-    // The car's lights, held through the component so a destroyed lighting reads absent.
-    Ref<Component> m_CarLightingComponent;
+    Ref<tg::CarLighting> m_CarLighting;
     // Which on-screen buttons Start wired, so OnDestroy removes exactly those.
     bool m_WiredLights = false;
     bool m_WiredCar = false;

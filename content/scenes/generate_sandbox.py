@@ -22,8 +22,6 @@ LAYER_DEFAULT, LAYER_ROAD, LAYER_TERRAIN, LAYER_OBSTACLE = 0, 9, 10, 11
 STRAIGHT, RADIUS, WIDTH = 180.0, 40.0, 12.0
 PLAYER_CARS = ["cars/hatchback", "cars/coupe", "cars/awd", "cars/pickup",
                "cars/hatchback", "cars/coupe", "cars/awd", "cars/pickup"]
-# Engine, tyre, scraping, impact, turbo, boost and backfire sounds for every car.
-SOUND = {"template": "rigs/car_sound", "name": "Sound"}
 AI_CARS = [("cars/coupe", -3.0, 70.0), ("cars/awd", 3.0, 85.0), ("cars/pickup", -3.0, 100.0)]
 
 
@@ -148,11 +146,11 @@ def main():
         x = -3.0 if i % 2 == 0 else 3.0
         z = 20.0 - 9.0 * (i // 2)
         objects.append({"template": tpl, "name": "Car_%d" % i, "tag": "Player",
-                        "position": [x if i else 0.0, 0.6, z], "rotation": [0, 0, 0], "children": [SOUND]})
+                        "position": [x if i else 0.0, 0.6, z], "rotation": [0, 0, 0]})
     for i, (tpl, x, z) in enumerate(AI_CARS):
         objects.append({"template": tpl, "name": "AI_%d" % i, "position": [x, 0.6, z], "rotation": [0, 0, 0],
                         "components": [{"type": "RaceAIControl", "AIPath": "Track/Path:AIPath",
-                                        "AIConfigAsset": "asset:ai/race"}], "children": [SOUND]})
+                                        "AIConfigAsset": "asset:ai/race"}]})
     path = os.path.join(ROOT, "content/scenes/sandbox.json")
     with open(path, "w") as f:
         json.dump({"objects": objects}, f, indent=1)

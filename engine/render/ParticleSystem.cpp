@@ -110,6 +110,18 @@ void ParticleSystem::Stop(bool withChildren, bool clear) {
             if (ps != this) ps->Stop(false, clear);
 }
 
+void ParticleSystem::PlayBurst(bool withChildren) {
+    m_Playing = true;
+    m_Time = main.startDelay;
+    m_EmitCarry = 0;
+    m_HasLastPosition = false;
+    for (int i = 0; i < emission.burstCount; ++i) EmitOne(nullptr);
+    m_BurstDone = true;
+    if (withChildren)
+        for (auto* ps : gameObject().GetComponentsInChildren<ParticleSystem>(false))
+            if (ps != this) ps->PlayBurst(false);
+}
+
 void ParticleSystem::Clear(bool withChildren) {
     g_LiveParticles -= static_cast<int>(m_Live.list.size());
     m_Live.list.clear();

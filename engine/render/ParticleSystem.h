@@ -99,6 +99,9 @@ public:
     void Play(bool withChildren = true);
     // Stops emitting; live particles finish their lives unless `clear`.
     void Stop(bool withChildren = true, bool clear = false);
+    // Plays from the start of a cycle with the cycle's burst emitted now, where the system is
+    // (an impact effect moved to each contact point in turn bursts at every one of them).
+    void PlayBurst(bool withChildren = true);
     void Clear(bool withChildren = true);
     bool isPlaying() const { return m_Playing; }
     bool isEmitting() const;

@@ -68,6 +68,7 @@ MaterialLibrary& Library() {
                 auto j = nlohmann::json::parse(f);
                 if (!j.is_object()) throw std::runtime_error("the file must hold one object of named materials");
                 for (auto& [name, v] : j.items()) {
+                    if (!name.empty() && name[0] == '_') continue;  // a comment, as anywhere in content
                     auto m = std::make_shared<Material>();
                     m->SetName(name);
                     std::string err;

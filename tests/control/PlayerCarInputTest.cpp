@@ -8,6 +8,7 @@
 #include "engine/core/Asset.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
+#include "feedback/CarLighting.h"
 #include "vehicle/CarController.h"
 #include "RigFixture.h"
 
@@ -265,16 +266,6 @@ TEST_F(PlayerCarInputTest, EachFingerOnTheBoostButtonCountsForItself) {
 
 namespace {
 
-// A stand-in for the car's lights that records what the controls asked of it.
-class RecordingLights final : public Behaviour, public ICarLighting {
-    TG_COMPONENT(RecordingLights)
-public:
-    int mainSwitches = 0;
-    std::vector<TurnsStates> turns;
-    void SwitchMainLights() override { ++mainSwitches; }
-    void TurnsEnable(TurnsStates s) override { turns.push_back(s); }
-};
-
 TEST_F(PlayerCarInputTest, LightKeysAndButtonsReachTheCarsLightsAndAreUnwiredOnDestroy) {
     Application::SetMobilePlatform(true);
     GameObject* root = GameObject::Create("MobileUI");
@@ -288,9 +279,15 @@ TEST_F(PlayerCarInputTest, LightKeysAndButtonsReachTheCarsLightsAndAreUnwiredOnD
     }
     CarController* car = SpawnCar();
     ASSERT_NE(car, nullptr);
-    RecordingLights* lights = car->gameObject().AddComponent<RecordingLights>();
+    CarLighting* lights = car->GetComponent<CarLighting>();
+    ASSERT_NE(lights, nullptr) << "the shipping car comes with its lamps";
     UserInput* input = Bind(car);
-    ASSERT_EQ(input->CarLighting(), static_cast<ICarLighting*>(lights));
+    ASSERT_EQ(input->CarLighting(), lights);
+    using Event = std::pair<CarLightType, bool>;
+    std::vector<Event> events;
+    lights->OnSetActiveLight.Subscribe(this, [&](CarLightType kind, bool on) {
+        if (kind != CarLightType::Brake && kind != CarLightType::Reverse) events.emplace_back(kind, on);
+    });
 
     Tap("SwitchLights");
     Tap("LeftTurn");
@@ -298,9 +295,11 @@ TEST_F(PlayerCarInputTest, LightKeysAndButtonsReachTheCarsLightsAndAreUnwiredOnD
     Tap("AlarmTurn");
     ui->LightsButton->Click();
     ui->AlarmButton->Click();
-    EXPECT_EQ(lights->mainSwitches, 2);
-    const std::vector<TurnsStates> expected = {TurnsStates::Left, TurnsStates::Right, TurnsStates::Alarm, TurnsStates::Alarm};
-    EXPECT_EQ(lights->turns, expected);
+    const std::vector<Event> expected = {{CarLightType::Main, true},      {CarLightType::TurnLeft, true},
+                                         {CarLightType::TurnRight, true}, {CarLightType::TurnRight, true},
+                                         {CarLightType::Main, false},     {CarLightType::TurnRight, false}};
+    EXPECT_EQ(events, expected) << "headlights on, left, right, hazards, headlights off, hazards off";
+    EXPECT_EQ(lights->CurrentTurnsState, TurnsStates::Off);
     int resets = 0;
     car->ResetVehicleAction.Subscribe(this, [&] { ++resets; });
     ui->ResetCarButton->Click();
@@ -313,10 +312,11 @@ TEST_F(PlayerCarInputTest, LightKeysAndButtonsReachTheCarsLightsAndAreUnwiredOnD
     Frame();
     ui->LightsButton->Click();
     ui->ResetCarButton->Click();
-    EXPECT_EQ(lights->mainSwitches, 2) << "the destroyed input no longer switches the lights";
+    EXPECT_FALSE(lights->MainLightsIsOn) << "the destroyed input no longer switches the lights";
     EXPECT_EQ(resets, 1);
     EXPECT_EQ(others, 1);
     car->ResetVehicleAction.Unsubscribe(this);
+    lights->OnSetActiveLight.Unsubscribe(this);
 }
 
 }  // namespace
