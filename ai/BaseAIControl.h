@@ -8,7 +8,7 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/Object.h"
-#include "game/ICarControl.h"
+#include "game/common/ICarControl.h"
 #include "ai/AITrigger.h"
 #include "ai/BaseAIConfig.h"
 #include "ai/BaseAIConfigAsset.h"

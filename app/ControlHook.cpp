@@ -2,7 +2,7 @@
 // out by the game's run session.
 
 #include "app/AppCommon.h"
-#include "game/RunSession.h"
+#include "app/RunSession.h"
 
 namespace tg::app {
 namespace {

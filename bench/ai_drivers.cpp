@@ -27,7 +27,7 @@
 #include "engine/core/Time.h"
 #include "engine/math/Mathf.h"
 #include "engine/physics/Physics.h"
-#include "game/ICarControl.h"
+#include "game/common/ICarControl.h"
 #include "vehicle/CarController.h"
 
 using namespace tg;

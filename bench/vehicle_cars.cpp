@@ -30,7 +30,7 @@
 #include "engine/core/Time.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Physics.h"
-#include "game/ICarControl.h"
+#include "game/common/ICarControl.h"
 #include "vehicle/CarController.h"
 #include "vehicle/GroundConfig.h"
 #include "vehicle/IGroundEntity.h"

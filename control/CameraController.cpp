@@ -16,7 +16,7 @@
 #include "engine/math/Mathf.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/render/Camera.h"
-#include "game/Extensions.h"
+#include "game/common/Extensions.h"
 #include "vehicle/CarController.h"
 // Trailers are a later addition to the car; until they exist a car frames only itself.
 #if __has_include("vehicle/TrailerController.h")

@@ -5,7 +5,7 @@
 // scene but inactive, so its buttons never report being held.
 
 #include "control/CustomButton.h"
-#include "game/Singleton.h"
+#include "game/common/Singleton.h"
 
 namespace tg {
 

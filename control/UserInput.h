@@ -10,7 +10,7 @@
 #include "engine/core/Event.h"
 #include "engine/core/Object.h"
 #include "engine/math/Vector3.h"
-#include "game/ICarControl.h"
+#include "game/common/ICarControl.h"
 #include "game/InitializePlayer.h"
 
 namespace tg {

@@ -4,7 +4,7 @@
 #include "engine/core/Registry.h"
 #include "engine/core/Transform.h"
 #include "engine/render/Renderer.h"
-#include "game/Extensions.h"
+#include "game/common/Extensions.h"
 
 namespace tg {
 

@@ -17,7 +17,7 @@
 #include "engine/core/Component.h"
 #include "engine/core/Object.h"
 #include "engine/math/Vector3.h"
-#include "game/Settings.h"
+#include "game/common/Settings.h"
 
 namespace tg {
 

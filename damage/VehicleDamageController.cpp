@@ -14,7 +14,7 @@
 #include "engine/physics/Physics.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/render/Renderer.h"
-#include "game/Extensions.h"
+#include "game/common/Extensions.h"
 
 namespace tg {
 

@@ -11,8 +11,8 @@
 #include "engine/math/Mathf.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
-#include "game/Extensions.h"
-#include "game/Settings.h"
+#include "game/common/Extensions.h"
+#include "game/common/Settings.h"
 #include "vehicle/CarController.h"
 #include "vehicle/Wheel.h"
 

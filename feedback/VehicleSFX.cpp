@@ -8,7 +8,7 @@
 #include "engine/math/Curve.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Physics.h"
-#include "game/Extensions.h"
+#include "game/common/Extensions.h"
 #include "vehicle/CarController.h"
 #include "vehicle/GroundConfig.h"
 #include "vehicle/Wheel.h"

@@ -18,10 +18,10 @@
 #include "engine/math/Mathf.h"
 #include "engine/platform/Application.h"
 #include "engine/ui/Text.h"
-#include "game/Extensions.h"
+#include "game/common/Extensions.h"
 #include "game/InitializePlayer.h"
 #include "game/KillPlane.h"
-#include "game/Settings.h"
+#include "game/common/Settings.h"
 #include "vehicle/CarController.h"
 #include "vehicle/VehicleController.h"
 

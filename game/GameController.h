@@ -11,7 +11,7 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Object.h"
-#include "game/Singleton.h"
+#include "game/common/Singleton.h"
 
 namespace tg {
 

@@ -7,7 +7,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Registry.h"
 #include "engine/core/Transform.h"
-#include "game/Extensions.h"
+#include "game/common/Extensions.h"
 #include "vehicle/Wheel.h"
 
 namespace tg {

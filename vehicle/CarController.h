@@ -15,7 +15,7 @@
 
 #include "engine/core/Event.h"
 #include "engine/core/Object.h"
-#include "game/ICarControl.h"
+#include "game/common/ICarControl.h"
 #include "vehicle/EngineConfig.h"
 #include "vehicle/GearboxConfig.h"
 #include "vehicle/SteerConfig.h"

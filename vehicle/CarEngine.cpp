@@ -4,7 +4,7 @@
 #include "damage/DamageableObject.h"
 #include "engine/core/Time.h"
 #include "engine/math/Curve.h"
-#include "game/Extensions.h"
+#include "game/common/Extensions.h"
 #include "vehicle/CarController.h"
 #include "vehicle/Wheel.h"
 

@@ -7,7 +7,7 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Object.h"
-#include "game/Singleton.h"
+#include "game/common/Singleton.h"
 #include "vehicle/GroundConfig.h"
 #include "vehicle/IGroundEntity.h"
 

@@ -10,7 +10,7 @@
 #include "engine/core/Transform.h"
 #include "engine/physics/Collider.h"
 #include "engine/render/ParticleSystem.h"
-#include "game/Settings.h"
+#include "game/common/Settings.h"
 #include "vehicle/GroundConfig.h"
 #include "vehicle/GroundDetection.h"
 #include "vehicle/IGroundEntity.h"

@@ -7,8 +7,8 @@
 #include "engine/core/Transform.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/render/Renderer.h"
-#include "game/Extensions.h"
-#include "game/Settings.h"
+#include "game/common/Extensions.h"
+#include "game/common/Settings.h"
 #include "vehicle/Wheel.h"
 
 namespace tg {

@@ -9,7 +9,7 @@
 #include "engine/core/Registry.h"
 #include "engine/math/Mathf.h"
 #include "engine/physics/detail/PhysicsWorld.h"
-#include "engine/render/Renderer.h"
+#include "engine/core/MeshFilter.h"
 
 namespace tg {
 

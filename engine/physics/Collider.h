@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "engine/core/Component.h"
-#include "engine/render/MeshGenerator.h"
+#include "engine/core/MeshGenerator.h"
 
 namespace tg {
 

@@ -7,7 +7,7 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/Mesh.h"
-#include "engine/render/MeshGenerator.h"
+#include "engine/core/MeshFilter.h"
 
 namespace tg {
 
@@ -91,27 +91,6 @@ public:
 protected:
     bool m_Enabled = true;
     bool m_Visible = false;
-};
-
-class MeshFilter final : public Component {
-    TG_COMPONENT(MeshFilter)
-public:
-    MeshFilter() = default;
-    MeshFilter(const MeshFilter& o);
-
-    std::shared_ptr<Mesh> mesh;   // shared with the template until written through MutableMesh
-    std::string meshName;         // content name: "generated:box", "generated:wheel" …
-    // Content: "generator": {"kind": "box", "size": [2, 1, 4], ...}; builds `mesh` when it is
-    // absent (see MeshGenerator.h).
-    MeshGeneratorSpec generator;
-
-    // The mesh, built from `generator` (or `meshName`) on first use.
-    const std::shared_ptr<Mesh>& sharedMesh();
-    // A private copy for this object (denting writes here).
-    Mesh& MutableMesh();
-    void Reflect(Reflector& r) override;
-private:
-    bool m_Owned = false;
 };
 
 class MeshRenderer final : public Renderer {

@@ -12,7 +12,7 @@
 #include "engine/input/Input.h"
 #include "engine/physics/Physics.h"
 #include "feedback/VehicleSFX.h"
-#include "game/ICarControl.h"
+#include "game/common/ICarControl.h"
 #include "vehicle/CarController.h"
 #include "vehicle/GroundConfig.h"
 #include "vehicle/Wheel.h"

@@ -18,7 +18,7 @@
 #include "engine/physics/Physics.h"
 #include "engine/physics/Rigidbody.h"
 #include "game/GameController.h"
-#include "game/ICarControl.h"
+#include "game/common/ICarControl.h"
 #include "game/KillPlane.h"
 #include "vehicle/CarController.h"
 #include "vehicle/Wheel.h"

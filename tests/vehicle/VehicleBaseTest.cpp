@@ -4,7 +4,7 @@
 
 #include "VehicleFixture.h"
 #include "engine/core/Log.h"
-#include "game/Settings.h"
+#include "game/common/Settings.h"
 
 namespace tg::testing {
 namespace {

@@ -28,7 +28,7 @@
 #include "engine/physics/Rigidbody.h"
 #include "engine/physics/WheelCollider.h"
 #include "engine/render/Renderer.h"
-#include "game/ICarControl.h"
+#include "game/common/ICarControl.h"
 #include "vehicle/CarController.h"
 #include "vehicle/GroundConfig.h"
 #include "vehicle/IGroundEntity.h"

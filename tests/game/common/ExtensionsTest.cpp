@@ -15,7 +15,7 @@
 #include "engine/core/Scene.h"
 #include "engine/core/Transform.h"
 #include "engine/math/Rows.h"
-#include "game/Extensions.h"
+#include "game/common/Extensions.h"
 
 namespace tg {
 namespace {

@@ -1,4 +1,4 @@
-#include "game/RunSession.h"
+#include "app/RunSession.h"
 
 #include <algorithm>
 #include <cmath>

@@ -3,10 +3,10 @@
 #include <fstream>
 #include <string>
 
-#include "GameWorld.h"
+#include "game/GameWorld.h"
 #include "engine/core/RunReport.h"
 #include "game/GameController.h"
-#include "game/RunSession.h"
+#include "app/RunSession.h"
 #include "vehicle/CarController.h"
 
 namespace tg::testing {

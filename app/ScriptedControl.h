@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "game/ICarControl.h"
+#include "game/common/ICarControl.h"
 
 namespace tg {
 

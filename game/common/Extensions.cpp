@@ -1,6 +1,6 @@
 // Numeric, object and vector helpers.
 
-#include "game/Extensions.h"
+#include "game/common/Extensions.h"
 
 #include <cmath>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "engine/render/MeshGenerator.h"
+#include "engine/core/MeshGenerator.h"
 
 #include <algorithm>
 #include <cmath>

@@ -12,7 +12,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
-#include "game/Settings.h"
+#include "game/common/Settings.h"
 
 namespace tg {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "engine/render/MeshGenerator.h"
+#include "engine/core/MeshGenerator.h"
 
 namespace tg {
 namespace {

@@ -4,7 +4,7 @@
 #include <fstream>
 #include <string>
 
-#include "game/ScriptedControl.h"
+#include "app/ScriptedControl.h"
 
 namespace tg {
 namespace {

@@ -17,8 +17,8 @@
 #include <string>
 
 #include "engine/core/Component.h"
-#include "game/ScriptedControl.h"
-#include "game/Telemetry.h"
+#include "app/ScriptedControl.h"
+#include "app/Telemetry.h"
 
 namespace tg {
 

@@ -1,4 +1,4 @@
-#include "game/ScriptedControl.h"
+#include "app/ScriptedControl.h"
 
 #include <cerrno>
 #include <cmath>

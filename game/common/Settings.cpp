@@ -1,6 +1,6 @@
 // Settings assets: their designer fields and the cached access through B.
 
-#include "game/Settings.h"
+#include "game/common/Settings.h"
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Registry.h"

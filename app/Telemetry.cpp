@@ -1,4 +1,4 @@
-#include "game/Telemetry.h"
+#include "app/Telemetry.h"
 
 #include <cmath>
 #include <cstdio>

@@ -1,0 +1,35 @@
+#pragma once
+// The mesh of an object: shared with its template until written, built from a generator record
+// or a content name on first use. Drawing (MeshRenderer) and collision (MeshCollider) both read it.
+
+#include <memory>
+#include <string>
+
+#include "engine/core/Component.h"
+#include "engine/core/Mesh.h"
+#include "engine/core/MeshGenerator.h"
+
+namespace tg {
+
+class MeshFilter final : public Component {
+    TG_COMPONENT(MeshFilter)
+public:
+    MeshFilter() = default;
+    MeshFilter(const MeshFilter& o);
+
+    std::shared_ptr<Mesh> mesh;   // shared with the template until written through MutableMesh
+    std::string meshName;         // content name: "generated:box", "generated:wheel" …
+    // Content: "generator": {"kind": "box", "size": [2, 1, 4], ...}; builds `mesh` when it is
+    // absent (see MeshGenerator.h).
+    MeshGeneratorSpec generator;
+
+    // The mesh, built from `generator` (or `meshName`) on first use.
+    const std::shared_ptr<Mesh>& sharedMesh();
+    // A private copy for this object (denting writes here).
+    Mesh& MutableMesh();
+    void Reflect(Reflector& r) override;
+private:
+    bool m_Owned = false;
+};
+
+} // namespace tg
