@@ -19,7 +19,7 @@
 #include "control/CameraPreset.h"
 #include "engine/core/Coroutine.h"
 #include "engine/physics/Physics.h"
-#include "game/InitializePlayer.h"
+#include "game/rig/InitializePlayer.h"
 
 namespace tg {
 

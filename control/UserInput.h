@@ -11,7 +11,7 @@
 #include "engine/core/Object.h"
 #include "engine/math/Vector3.h"
 #include "game/common/ICarControl.h"
-#include "game/InitializePlayer.h"
+#include "game/rig/InitializePlayer.h"
 
 namespace tg {
 

@@ -11,7 +11,7 @@
 
 #include "engine/core/Coroutine.h"
 #include "engine/math/Geometry.h"
-#include "game/InitializePlayer.h"
+#include "game/rig/InitializePlayer.h"
 
 namespace tg {
 

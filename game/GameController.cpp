@@ -19,13 +19,16 @@
 #include "engine/platform/Application.h"
 #include "engine/ui/Text.h"
 #include "game/common/Extensions.h"
-#include "game/InitializePlayer.h"
 #include "game/KillPlane.h"
+#include "game/rig/InitializePlayer.h"
 #include "game/common/Settings.h"
 #include "vehicle/CarController.h"
 #include "vehicle/VehicleController.h"
 
 namespace tg {
+
+// The rig parts' way to the scene's game controller (declared with them, which stand below it).
+tg::GameController* InitializePlayer::GameController() const { return tg::GameController::Instance(); }
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "game/InitializePlayer.h"
+#include "game/rig/InitializePlayer.h"
 
 namespace tg {
 

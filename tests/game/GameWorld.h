@@ -21,7 +21,7 @@
 #include "engine/core/Time.h"
 #include "engine/input/Input.h"
 #include "engine/platform/Application.h"
-#include "game/InitializePlayer.h"
+#include "game/rig/InitializePlayer.h"
 
 namespace tg::testing {
 

@@ -30,7 +30,8 @@ public:
     CarController* Car() const { return _Car.Get(); }
     // True after a successful Initialize.
     bool IsInitialized() const { return _IsInitialized; }
-    // The scene's game controller, or null when the scene has none.
+    // The scene's game controller, or null when the scene has none. Defined beside the game
+    // controller (game/GameController.cpp), which stands above the rig's parts.
     class GameController* GameController() const;
 
     // Before the first frame: binds to TargetVehicle when one is set.

@@ -1,7 +1,6 @@
-#include "game/InitializePlayer.h"
+#include "game/rig/InitializePlayer.h"
 
 #include "engine/core/Log.h"
-#include "game/GameController.h"
 #include "vehicle/CarController.h"
 #include "vehicle/VehicleController.h"
 
@@ -17,8 +16,6 @@ bool InitializePlayer::Initialize(VehicleController* vehicle) {
     }
     return true;
 }
-
-tg::GameController* InitializePlayer::GameController() const { return tg::GameController::Instance(); }
 
 void InitializePlayer::Start() {
     if (VehicleController* target = TargetVehicle.Get()) Initialize(target);
