@@ -11,7 +11,7 @@
 #include "engine/core/Transform.h"
 #include "engine/physics/Physics.h"
 #include "engine/render/TrailRenderer.h"
-#include "game/Extensions.h"
+#include "game/common/Extensions.h"
 #include "vehicle/CarController.h"
 #include "vehicle/GroundConfig.h"
 #include "vehicle/Wheel.h"

@@ -8,7 +8,7 @@
 #include "engine/core/Component.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Object.h"
-#include "game/Settings.h"
+#include "game/common/Settings.h"
 
 namespace tg {
 

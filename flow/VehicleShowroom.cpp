@@ -14,7 +14,7 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/UISystem.h"
-#include "game/Settings.h"
+#include "game/common/Settings.h"
 #include "flow/SavedProgress.h"
 
 namespace tg {

@@ -10,7 +10,7 @@
 #include "engine/core/Time.h"
 #include "engine/core/Transform.h"
 #include "engine/physics/Rigidbody.h"
-#include "game/Extensions.h"
+#include "game/common/Extensions.h"
 #include "vehicle/Wheel.h"
 
 namespace tg {

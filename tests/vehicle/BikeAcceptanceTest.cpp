@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "VehicleFixture.h"
-#include "game/Extensions.h"
+#include "game/common/Extensions.h"
 #include "game/GameController.h"
 #include "vehicle/BikeController.h"
 
