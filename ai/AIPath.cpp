@@ -1,8 +1,12 @@
 #include "ai/AIPath.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <string>
 
+#include "engine/core/Asset.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/Scene.h"
 #include "engine/core/Log.h"
 #include "engine/core/Registry.h"
 #include "engine/math/Mathf.h"
@@ -40,9 +44,35 @@ void AIPath::Awake() {
     if (paths.empty()) FirstPathRef() = Ref<AIPath>(this);
     paths.emplace_back(this);
 
+    if (!CheckWaypoints()) {
+        // Unusable: no line at all rather than one with holes or overflowing distances.
+        Points.clear();
+        Distances.clear();
+        PointsCount = 0;
+        return;
+    }
     if (Waypoints.size() > 1) CachePositionsAndDistances();
     PointsCount = static_cast<int>(Waypoints.size());
     for (auto& w : Waypoints) w.SpeedLimit = Mathf::Clamp(w.SpeedLimit, 0.0f, MaxSpeedLimit);
+}
+
+bool AIPath::CheckWaypoints() {
+    std::string where;
+    for (const Transform* t = &transform(); t; t = t->parent()) where = t->gameObject().Name() + (where.empty() ? "" : "/" + where);
+    const Scene* scene = gameObject().scene();
+    const std::string file = scene ? Resources::ContentRoot() + "/scenes/" + scene->name() + ".json" : std::string("(no scene)");
+    for (size_t i = 0; i < Waypoints.size(); ++i) {
+        const Vector3 p = Waypoints[i].position();
+        const bool finite = Mathf::IsFinite(p.x) && Mathf::IsFinite(p.y) && Mathf::IsFinite(p.z);
+        if (finite && Mathf::Abs(p.x) <= kMaxCoordinate && Mathf::Abs(p.y) <= kMaxCoordinate && Mathf::Abs(p.z) <= kMaxCoordinate) continue;
+        char at[128];
+        std::snprintf(at, sizeof at, "(%g, %g, %g)", static_cast<double>(p.x), static_cast<double>(p.y), static_cast<double>(p.z));
+        Debug::LogError("{0}: AIPath \"{1}\": waypoint {2} lies at {3}, not within {4} m of the origin; the path is not used", file, where,
+                        static_cast<int>(i), std::string(at), static_cast<int>(kMaxCoordinate));
+        m_ReportedUnusable = true;
+        return false;
+    }
+    return true;
 }
 
 void AIPath::CachePositionsAndDistances() {

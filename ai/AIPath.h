@@ -32,6 +32,12 @@ public:
     static std::vector<Ref<AIPath>>& AIPaths();
     static AIPath* FirstPath();
 
+    // The farthest a waypoint may lie from the origin on any axis (m). Farther, or not a number,
+    // the path is refused at creation with an error naming the scene file and the path.
+    static constexpr float kMaxCoordinate = 100000;
+    // True when the path has a line to follow (two or more waypoints in different places).
+    bool Usable() const { return PointsCount >= 2 && Distances.size() == Points.size() && Length() > 0; }
+
     // Cached on creation; moving a waypoint afterwards does not change the path.
     int PointsCount = 0;
     std::vector<Vector3> Points;               // world; a looped path repeats the first at the end
@@ -59,6 +65,7 @@ public:
     static void ClearRegistry();
 
 private:
+    bool CheckWaypoints();
     bool m_ReportedUnusable = false;
     std::string m_OwnerName;
 };

@@ -1,6 +1,8 @@
 #include "ai/PositioningAIControl.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 
 #include "engine/core/GameObject.h"
@@ -16,18 +18,59 @@ bool PositioningAIControl::Finished() const {
 }
 
 float PositioningAIControl::FindStartingProgress(tg::AIPath& path, Vector3 worldPosition) {
-    float best = 0;
-    float bestSq = (path.GetRoutePoint(0).Position - worldPosition).SqrMagnitude();
-    // The last sample may lie up to 0.5 m beyond Length; on an open path it reads the end point.
-    for (float d = 0; d < path.Length();) {
-        d += 0.5f;
-        const float sq = (path.GetRoutePoint(d).Position - worldPosition).SqrMagnitude();
-        if (sq < bestSq) {
-            best = d;
+    // The nearest of the path's samples every 0.5 m (the last may lie up to 0.5 m beyond the
+    // length; on an open path it reads the end point), found chord by chord in a fixed number of
+    // reads per chord, so a long path costs no more than a short one with as many waypoints.
+    const double length = path.Length();
+    if (!path.Usable() || !std::isfinite(length)) return 0.0f;
+    constexpr double kStep = 0.5;
+    const int64_t last = static_cast<int64_t>(std::ceil(length / kStep));
+    auto sqAt = [&](int64_t k) {
+        float l, r, s;
+        return (path.GetRoutePosition(static_cast<float>(k * kStep), l, r, s) - worldPosition).SqrMagnitude();
+    };
+    int64_t best = 0;
+    float bestSq = sqAt(0);
+    auto consider = [&](int64_t k) {
+        if (k < 0 || k > last) return;
+        const float sq = sqAt(k);
+        if (sq < bestSq || (sq == bestSq && k < best)) {
+            best = k;
             bestSq = sq;
         }
+    };
+    const std::vector<float>& dist = path.Distances;
+    for (size_t j = 0; j + 1 < dist.size(); ++j) {
+        const int64_t from = static_cast<int64_t>(std::ceil(dist[j] / kStep));
+        const int64_t to = std::min(last, static_cast<int64_t>(std::floor(dist[j + 1] / kStep)) + 1);
+        constexpr int64_t kCoarse = 32;
+        if (to - from <= 2 * kCoarse) {
+            for (int64_t k = from; k <= to; ++k) consider(k);
+            continue;
+        }
+        // A coarse look along the chord, then a narrowing search around its best sample.
+        int64_t lo = from, hi = to, coarseBest = from;
+        float coarseSq = sqAt(from);
+        for (int64_t c = 1; c <= kCoarse; ++c) {
+            const int64_t k = from + (to - from) * c / kCoarse;
+            const float sq = sqAt(k);
+            if (sq < coarseSq) {
+                coarseSq = sq;
+                coarseBest = k;
+            }
+        }
+        const int64_t span = (to - from) / kCoarse + 1;
+        lo = std::max(from, coarseBest - span);
+        hi = std::min(to, coarseBest + span);
+        while (hi - lo > 8) {
+            const int64_t m1 = lo + (hi - lo) / 3, m2 = hi - (hi - lo) / 3;
+            if (sqAt(m1) <= sqAt(m2)) hi = m2;
+            else lo = m1;
+        }
+        for (int64_t k = lo; k <= hi; ++k) consider(k);
     }
-    return best;
+    consider(last);
+    return static_cast<float>(best * kStep);
 }
 
 void PositioningAIControl::Start() {
@@ -46,6 +89,12 @@ void PositioningAIControl::Start() {
             return;
         }
         AIConfigAsset = AIPath->AIConfigAsset;
+    }
+    if (!AIPath->Usable()) {
+        Debug::LogError("[{0}] AIPath \"{1}\" has no line to follow; this driver stays parked", gameObject().Name(),
+                        AIPath->gameObject().Name());
+        SetEnabled(false);
+        return;
     }
     BaseAIConfig = AIConfigAsset->AIConfig;
     ProgressPoint = AIPath->GetRoutePoint(0);

@@ -3,6 +3,9 @@
 // rationing, the end of an open path and the chaser's two ways of noticing its target.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -52,8 +55,39 @@ protected:
         return d;
     }
 
+    // A path through the given waypoints.
+    AIPath* PathThrough(const std::vector<Vector3>& points, bool looped, const std::string& name = "Path") {
+        GameObject* go = GameObject::Create(name);
+        go->SetActive(false);
+        auto* path = go->AddComponent<AIPath>();
+        path->LoopedPath = looped;
+        path->AIConfigAsset = Ref<BaseAIConfigAsset>(asset.get());
+        for (Vector3 at : points) {
+            GameObject* p = GameObject::Create("wp", &go->transform());
+            p->transform().SetPosition(at);
+            path->Waypoints.emplace_back(Ref<Transform>(&p->transform()), 2, 2, 30);
+        }
+        go->SetActive(true);
+        return path;
+    }
+
     std::unique_ptr<BaseAIConfigAsset> asset = std::make_unique<BaseAIConfigAsset>();
 };
+
+// Every half-metre sample, one by one: what the search must agree with.
+float NearestSampleByWalking(AIPath& path, Vector3 at) {
+    float best = 0;
+    float bestSq = (path.GetRoutePoint(0).Position - at).SqrMagnitude();
+    const int64_t last = static_cast<int64_t>(std::ceil(path.Length() / 0.5));
+    for (int64_t k = 1; k <= last; ++k) {
+        const float sq = (path.GetRoutePoint(static_cast<float>(k * 0.5)).Position - at).SqrMagnitude();
+        if (sq < bestSq) {
+            best = static_cast<float>(k * 0.5);
+            bestSq = sq;
+        }
+    }
+    return best;
+}
 
 TEST_F(DriverBehaviour, PathFollowerWithoutPathOrTuningStaysOff) {
     LogRecorder log;
@@ -100,6 +134,50 @@ TEST_F(DriverBehaviour, StartsAtTheNearestHalfMetreSample) {
     world.Step();
     EXPECT_NEAR(d->ProgressDistance, 50.5f, 0.51f);  // 50 at start, caught up to ahead of the car
     EXPECT_GT(d->ProgressPoint.Position.z, 50.2f);
+}
+
+// A winding path with chords of every length: the search finds the very sample a walk along the
+// whole path finds, looped or open, from points on, beside and far off the line.
+TEST_F(DriverBehaviour, StartingSampleSearchAgreesWithAWalkAlongThePath) {
+    const std::vector<Vector3> winding = {{0, 0, 0},    {40, 0, 5},     {45, 2, 90},   {-30, 0, 400}, {-31, 0, 401},
+                                          {-200, 5, 380}, {-210, 0, 100}, {-60, 0, -50}, {-5, 0, -8}};
+    const Vector3 from[] = {{0, 0, 0}, {41, 0, 30}, {0, 0, 250}, {-120, 3, 395}, {-500, 0, 0}, {2000, 50, -2000}, {-30.4f, 0, 400.6f}};
+    for (bool looped : {true, false}) {
+        AIPath* path = PathThrough(winding, looped);
+        for (Vector3 at : from) {
+            SCOPED_TRACE(::testing::Message() << (looped ? "looped" : "open") << " from " << at.x << ", " << at.y << ", " << at.z);
+            EXPECT_FLOAT_EQ(PositioningAIControl::FindStartingProgress(*path, at), NearestSampleByWalking(*path, at));
+        }
+        DestroyImmediate(&path->gameObject());
+    }
+}
+
+// A path 180 km long is searched in a handful of reads (a walk would read 360,000 samples, and a
+// float counter stops growing on far longer paths), and still lands on the right sample.
+TEST_F(DriverBehaviour, StartingSampleOnAVeryLongPathIsExact) {
+    std::vector<Vector3> points;
+    for (int z = -90000; z <= 90000; z += 10000) points.push_back({0, 0, static_cast<float>(z)});
+    AIPath* path = PathThrough(points, false);
+    EXPECT_FLOAT_EQ(PositioningAIControl::FindStartingProgress(*path, {4, 0, 12345.3f}), 102345.5f);
+    EXPECT_FLOAT_EQ(PositioningAIControl::FindStartingProgress(*path, {0, 0, 95000}), 180000.0f);
+}
+
+// Waypoints out in the far distance (or beyond what a float holds) are refused when the path is
+// created, with an error naming the scene file and the path, and the drivers on it stay parked.
+TEST_F(DriverBehaviour, AbsurdWaypointsAreRefusedNamingTheFileAndThePath) {
+    for (float far : {5e6f, 1e38f, std::numeric_limits<float>::infinity()}) {
+        SCOPED_TRACE(far);
+        LogRecorder log;
+        AIPath* path = PathThrough({{0, 0, 0}, {0, 0, 100}, {far, 0, 200}}, true, "Broken");
+        EXPECT_FALSE(path->Usable());
+        EXPECT_TRUE(log.Contains("scenes/ai_behaviour.json: AIPath \"Broken\": waypoint 2"));
+        auto* d = Driver<RaceAIControl>({0, 0, 10}, path);
+        world.Step();
+        EXPECT_FALSE(d->enabled());
+        EXPECT_FLOAT_EQ(PositioningAIControl::FindStartingProgress(*path, {0, 0, 10}), 0.0f);
+        DestroyImmediate(&d->gameObject());
+        DestroyImmediate(&path->gameObject());
+    }
 }
 
 TEST_F(DriverBehaviour, ProgressCatchesUpWithinOneStepAndNeverGoesBack) {
