@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -27,6 +28,17 @@ namespace {
 std::vector<AppHook>& Hooks() {
     static std::vector<AppHook> h;
     return h;
+}
+
+// The longest run and the shortest frame the programs accept: a day of game time, and frames of
+// a tenth of a millisecond (so a run is at most 864 million frames, a count that fits).
+constexpr float kMaxSeconds = 86400;
+constexpr float kMinFrameDt = 0.0001f;
+
+std::string FormatSeconds(float s) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%g", static_cast<double>(s));
+    return buf;
 }
 
 bool ParseFloat(const std::string& s, float& out) {
@@ -112,14 +124,18 @@ int ParseCommandLine(int argc, char** argv, Program program, AppOptions& o, std:
             o.scene = v;
             o.sceneGiven = true;
         } else if (a == "--seconds") {
-            if (!value(v) || !ParseFloat(v, o.seconds) || o.seconds <= 0)
-                return fail("--seconds expects a positive number of seconds, got \"" + v + "\"");
+            if (!value(v) || !ParseFloat(v, o.seconds) || o.seconds <= 0 || o.seconds > kMaxSeconds)
+                return fail("--seconds expects a positive number of seconds, at most " + std::to_string(static_cast<int>(kMaxSeconds)) +
+                            " (a day), got \"" + v + "\"");
             o.secondsGiven = true;
         } else if (a == "--seed") {
             if (!value(v) || !ParseUnsigned(v, o.seed)) return fail("--seed expects a whole number 0 or above, got \"" + v + "\"");
         } else if (a == "--frame-dt") {
-            if (!value(v) || !ParseFloat(v, o.frameDt) || o.frameDt <= 0 || o.frameDt > 1)
-                return fail("--frame-dt expects seconds per frame above 0 and at most 1, got \"" + v + "\"");
+            // A frame never advances the game by more than the frame time limit, so a longer
+            // frame could not be run as asked.
+            if (!value(v) || !ParseFloat(v, o.frameDt) || o.frameDt < kMinFrameDt || o.frameDt > Time::maximumDeltaTime())
+                return fail("--frame-dt expects seconds per frame from 0.0001 to the frame time limit " +
+                            FormatSeconds(Time::maximumDeltaTime()) + ", got \"" + v + "\"");
         } else if (a == "--quiet") {
             o.quiet = true;
         } else if (a == "--control") {
