@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/core/Asset.h"
+#include "engine/core/Files.h"
 #include "engine/core/Log.h"
 #include "engine/core/Prefs.h"
 #include "engine/core/RunReport.h"
@@ -142,6 +143,10 @@ int ParseCommandLine(int argc, char** argv, Program program, AppOptions& o, std:
             if (!value(v) || v.empty()) return fail("--control expects a control script file");
             std::ifstream f(v);
             if (!f) return fail("--control file \"" + v + "\" cannot be read");
+            std::error_code ec;
+            if (!std::filesystem::is_regular_file(v, ec)) return fail("--control file \"" + v + "\" is not a regular file");
+            if (std::filesystem::file_size(v, ec) > files::kMaxScriptBytes)
+                return fail("--control file \"" + v + "\" is larger than " + std::to_string(files::kMaxScriptBytes >> 20) + " MB");
             o.controlFile = v;
         } else if (a == "--telemetry") {
             if (!value(v) || v.empty()) return fail("--telemetry expects a CSV file to write");

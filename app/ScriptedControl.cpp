@@ -6,6 +6,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "engine/core/Files.h"
+
 namespace tg {
 
 const char* ControlCommandName(ControlCommand c) {
@@ -159,14 +161,12 @@ bool ControlScript::Parse(const std::string& text, ControlScript& out, std::stri
 }
 
 bool ControlScript::Load(const std::string& path, ControlScript& out, std::string& error) {
-    std::ifstream f(path, std::ios::binary);
-    if (!f) {
-        error = path + ": cannot open the control script";
+    std::string text;
+    if (!files::ReadCapped(path, files::kMaxScriptBytes, text, error)) {
+        error += " (the control script)";
         return false;
     }
-    std::ostringstream text;
-    text << f.rdbuf();
-    if (!Parse(text.str(), out, error)) {
+    if (!Parse(text, out, error)) {
         // "line N: ..." becomes "path:N: ..." so editors can jump to it.
         if (error.rfind("line ", 0) == 0) error = path + ":" + error.substr(5);
         else error = path + ": " + error;

@@ -1,3 +1,4 @@
+#include "engine/core/Files.h"
 #include "engine/audio/AudioClip.h"
 
 #include <cstring>
@@ -44,9 +45,13 @@ std::shared_ptr<AudioClip> AudioClip::LoadWav(const std::string& path, std::stri
         if (error) *error = path + ": " + why;
         return nullptr;
     };
-    std::ifstream f(path, std::ios::binary);
-    if (!f) return fail("cannot open the file");
-    std::vector<uint8_t> d((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    std::string file, readError;
+    if (!files::ReadCapped(path, files::kMaxContentBytes, file, readError)) {
+        if (error) *error = readError;
+        return nullptr;
+    }
+    std::vector<uint8_t> d(file.begin(), file.end());
+    file = std::string();
     if (d.size() < 12 || std::memcmp(d.data(), "RIFF", 4) || std::memcmp(d.data() + 8, "WAVE", 4)) return fail("not a RIFF/WAVE file");
     int channels = 0, rate = 0, bits = 0, format = 0;
     const uint8_t* data = nullptr;
@@ -98,7 +103,11 @@ std::shared_ptr<AudioClip> AudioClip::Find(const std::string& name) {
     if (name.rfind("synth:", 0) == 0) {
         c = Synthesize(name);
         if (!c) Debug::LogError("Sound clip \"{0}\" is not a synthesised clip (known: synth:engine_loop, synth:coin, …)", name);
-    } else if (!name.empty()) {
+    } else if (!files::SafeContentName(name)) {
+        // Sound names are content names: never a path out of the content folder.
+        Debug::LogError("Sound clip \"{0}\": a sound is named by its path inside the content folder (no \"..\", no leading \"/\")",
+                        name.substr(0, 200));
+    } else {
         std::string err;
         c = LoadWav(Resources::ContentRoot() + "/" + name, &err);
         if (!c) Debug::LogError("Sound clip \"{0}\": {1}", name, err);

@@ -2,6 +2,7 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 
+#include "engine/core/Files.h"
 #include "engine/audio/AudioMixer.h"
 #include "engine/backends/Backends.h"
 #include "engine/backends/ScriptParse.h"
@@ -85,12 +86,11 @@ void HeadlessBackends::Script(std::vector<ScriptedInputEvent> events) {
 }
 
 bool HeadlessBackends::LoadScript(const std::string& path, std::string* error) {
-    std::ifstream f(path);
-    if (!f) {
-        if (error) *error = path + ": cannot open the file";
+    std::string text, readError;
+    if (!files::ReadCapped(path, files::kMaxScriptBytes, text, readError)) {
+        if (error) *error = readError;
         return false;
     }
-    std::string text((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
     std::vector<ScriptedInputEvent> events;
     std::string e;
     if (!ParseInputScript(text, events, &e)) {

@@ -3,6 +3,7 @@
 // and field it belongs to, and what was expected. Nothing here throws past this file and no
 // input can crash it: sizes, nesting and number ranges are checked before use.
 
+#include "engine/core/Files.h"
 #include "engine/core/ContentLoader.h"
 
 #include <algorithm>
@@ -37,7 +38,6 @@ namespace content {
 namespace {
 
 constexpr int kMaxDepth = 64;                    // object nesting in one file
-constexpr std::uintmax_t kMaxFileBytes = 64u << 20;
 
 std::string Demangle(const char* name) {
     int status = 0;
@@ -80,25 +80,7 @@ std::string PointerEscape(const std::string& key) {
 }
 
 bool ReadFile(const std::string& path, std::string& text, std::string& error) {
-    std::error_code ec;
-    auto size = std::filesystem::file_size(path, ec);
-    if (ec) {
-        error = path + ": file not found";
-        return false;
-    }
-    if (size > kMaxFileBytes) {
-        error = path + ": file is larger than 64 MB";
-        return false;
-    }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = path + ": file cannot be read";
-        return false;
-    }
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    text = ss.str();
-    return true;
+    return files::ReadCapped(path, files::kMaxContentBytes, text, error);
 }
 
 bool Parse(const std::string& text, const std::string& label, json& out, std::string& error) {
@@ -662,10 +644,7 @@ bool BuildObjects(Ctx& ctx, const json& doc, bool exactlyOne, GameObject** first
 
 std::string Root() { return Resources::ContentRoot(); }
 
-bool SafeName(const std::string& name) {
-    // Names stay inside the content folder.
-    return !name.empty() && name.find("..") == std::string::npos && name[0] != '/' && name.find('\\') == std::string::npos;
-}
+bool SafeName(const std::string& name) { return files::SafeContentName(name); }
 
 } // namespace
 

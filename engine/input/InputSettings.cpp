@@ -1,3 +1,4 @@
+#include "engine/core/Files.h"
 #include "engine/input/InputSettings.h"
 
 #include <cmath>
@@ -110,12 +111,9 @@ bool InputSettings::Parse(const std::string& text, InputSettings& out, std::stri
 }
 
 bool InputSettings::LoadFile(const std::string& path, InputSettings& out, std::string* err) {
-    std::ifstream f(path);
-    if (!f) { if (err) *err = path + ": cannot open the file"; return false; }
-    std::stringstream ss;
-    ss << f.rdbuf();
-    std::string e;
-    if (!Parse(ss.str(), out, &e)) { if (err) *err = path + ": " + e; return false; }
+    std::string text, e;
+    if (!files::ReadCapped(path, files::kMaxSettingsBytes, text, e)) { if (err) *err = e; return false; }
+    if (!Parse(text, out, &e)) { if (err) *err = path + ": " + e; return false; }
     return true;
 }
 

@@ -1,5 +1,6 @@
 // The static query functions, the layer table and the component registry.
 
+#include "engine/core/Files.h"
 #include "engine/physics/Physics.h"
 
 #include <fstream>
@@ -40,12 +41,12 @@ void LayerTable::EnsureLoaded() {
     if (loaded) return;
     loaded = true;
     std::string path = Resources::ContentRoot() + "/physics_layers.json";
-    std::ifstream in(path);
-    if (!in) {
-        Debug::LogError("[Physics] {0} not found: every layer collides with every other", path);
+    std::string text, error;
+    if (!files::ReadCapped(path, files::kMaxSettingsBytes, text, error)) {
+        Debug::LogError("[Physics] {0}: every layer collides with every other", error);
         return;
     }
-    nlohmann::json j = nlohmann::json::parse(in, nullptr, false);
+    nlohmann::json j = nlohmann::json::parse(text, nullptr, false);
     if (j.is_discarded() || !j.is_object()) {
         Debug::LogError("[Physics] {0} is not valid JSON: every layer collides with every other", path);
         return;

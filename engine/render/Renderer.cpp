@@ -1,3 +1,4 @@
+#include "engine/core/Files.h"
 #include "engine/render/Renderer.h"
 
 #include <fstream>
@@ -61,10 +62,10 @@ MaterialLibrary& Library() {
     if (!lib.loaded) {
         lib.loaded = true;
         std::string path = lib.root + "/materials.json";
-        std::ifstream f(path);
-        if (f) {
+        std::string text, readError;
+        if (files::ReadCapped(path, files::kMaxSettingsBytes, text, readError)) {
             try {
-                auto j = nlohmann::json::parse(f);
+                auto j = nlohmann::json::parse(text);
                 if (!j.is_object()) throw std::runtime_error("the file must hold one object of named materials");
                 for (auto& [name, v] : j.items()) {
                     if (!name.empty() && name[0] == '_') continue;  // a comment, as anywhere in content

@@ -132,6 +132,8 @@ INSTANTIATE_TEST_SUITE_P(Runner, RunnerRefuses, ::testing::Values(
     BadRun{"missing_value", "--scene", "--scene expects"},
     BadRun{"both_networks", "--scene samples/core --offline --online", "exclude each other"},
     BadRun{"missing_control", "--scene samples/core --control /nonexistent/script.txt", "cannot be read"},
+    BadRun{"endless_control", "--scene samples/core --control /dev/zero", "--control file \"/dev/zero\" is not a regular file"},
+    BadRun{"folder_as_control", "--scene samples/core --control content", "--control file \"content\" is not a regular file"},
     BadRun{"window_option", "--scene samples/core --fullscreen", "unknown option"},
     BadRun{"index_out_of_range", "--scene 99", "build index 99 is not in the build list"},
     BadRun{"missing_scene", "--scene samples/nowhere", "scenes/samples/nowhere.json: file not found"},

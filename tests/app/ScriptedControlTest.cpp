@@ -135,7 +135,12 @@ TEST(ControlScript, LoadNamesTheFileAndLine) {
     std::remove(path.c_str());
 
     EXPECT_FALSE(ControlScript::Load(path, script, error));
-    EXPECT_NE(error.find("cannot open"), std::string::npos) << error;
+    EXPECT_EQ(error, path + ": file not found (the control script)");
+    // An endless device or a folder is refused, never read.
+    for (const std::string& odd : {std::string("/dev/zero"), ::testing::TempDir()}) {
+        EXPECT_FALSE(ControlScript::Load(odd, script, error));
+        EXPECT_TRUE(error.find("not a regular file") != std::string::npos || error.find("is a folder") != std::string::npos) << error;
+    }
 }
 
 } // namespace

@@ -111,6 +111,19 @@ TEST_F(AudioTest, VolumeFallsWithDistanceForPositionalSoundsOnly) {
     EXPECT_EQ(AudioListener::volume(), 0.5f);
 }
 
+// Sound names from content are content names: a path out of the content folder is refused with
+// an error before any file is opened (an endless device, a system file).
+TEST(ClipNames, PathsOutOfTheContentFolderAreRefused) {
+    for (const char* name : {"../../../../../../../../dev/zero", "/etc/passwd", "sounds/../../../etc/passwd"}) {
+        SCOPED_TRACE(name);
+        LogRecorder log;
+        AudioClip::ClearCache();
+        EXPECT_EQ(AudioClip::Find(name), nullptr);
+        EXPECT_TRUE(log.Contains("a sound is named by its path inside the content folder"));
+    }
+    AudioClip::ClearCache();
+}
+
 TEST(SynthTest, EverySynthesisedClipIsAudibleAndClean) {
     for (const std::string& name : AudioClip::SynthNames()) {
         auto c = AudioClip::Synthesize(name);
