@@ -70,6 +70,13 @@ void TerrainGroundEntity::Awake() {
     Terrain = Ref<TerrainCollider>(GetComponent<TerrainCollider>());
     TerrainData = Terrain ? Terrain->terrainData : nullptr;
     TerrainPos = transform().position();
+    if (std::string why; TerrainData && !TerrainData->CheckSizes(why)) {
+        // The weight map would not fit in memory or in an index: every wheel gets the default surface.
+        Debug::LogError("[{0}] {1}: the terrain's surfaces fall back to the default", gameObject().Name(), why);
+        TerrainData = nullptr;
+        DominateTextures.clear();
+        return;
+    }
     // The cache is built here when the scene does not store one, so a terrain written by hand
     // or generated at load needs no editor step.
     const int w = GridWidth();
@@ -84,6 +91,7 @@ void TerrainGroundEntity::CacheDominantTextures() {
         TerrainData = Terrain ? Terrain->terrainData : nullptr;
         if (!TerrainData) return;
     }
+    if (std::string why; !TerrainData->CheckSizes(why)) return;
     const int w = GridWidth();
     if (w <= 0) return;
     StepX = TerrainData->size.x / static_cast<float>(w);
@@ -103,7 +111,7 @@ void TerrainGroundEntity::CacheDominantTextures() {
                     best = static_cast<int>(layer);
                 }
             }
-            DominateTextures[static_cast<size_t>(w * x + z)] = static_cast<uint8_t>(best);
+            DominateTextures[static_cast<size_t>(w) * static_cast<size_t>(x) + static_cast<size_t>(z)] = static_cast<uint8_t>(best);
         }
     }
     Debug::Log("Dominant textures cached");
@@ -120,7 +128,7 @@ GroundConfig* TerrainGroundEntity::GetGroundConfig(Vector3 position) {
         return DefaultConfig.Get();
     const int ix = static_cast<int>(fx);
     const int iz = static_cast<int>(fz);
-    const size_t i = static_cast<size_t>(w * ix + iz);
+    const size_t i = static_cast<size_t>(w) * static_cast<size_t>(ix) + static_cast<size_t>(iz);
     if (i >= DominateTextures.size()) return DefaultConfig.Get();
     auto it = GroundConfigsDictionary.find(DominateTextures[i]);
     return it != GroundConfigsDictionary.end() ? it->second.Get() : DefaultConfig.Get();

@@ -535,8 +535,8 @@ Mesh MeshGenerator::CarHull(const MeshGeneratorSpec& s) {
     // `subdivisions` points around each section (24 and 6: 25 × 48).
     Builder b;
     float hw = s.size.x * 0.5f, hh = s.size.y * 0.5f, hl = s.size.z * 0.5f;
-    const int stations = std::max(13, s.segments + 1);
-    const int around = std::max(16, 8 * s.subdivisions);
+    const int stations = std::clamp(s.segments + 1, 13, 257);
+    const int around = std::clamp(8 * s.subdivisions, 16, 512);
     std::vector<std::vector<Vector3>> rings;
     for (int k = 0; k < stations; ++k) {
         float t = static_cast<float>(k) / (stations - 1);  // 0 tail … 1 nose
@@ -564,7 +564,7 @@ Mesh MeshGenerator::CarCabin(const MeshGeneratorSpec& s) {
     // than the rear window.
     // Every face a grid of `subdivisions` × `subdivisions` quads, so the roof and glass can dent.
     Builder b(2);
-    const int div = std::max(1, s.subdivisions);
+    const int div = std::clamp(s.subdivisions, 1, 64);
     float hw = s.size.x * 0.5f, h = s.size.y, hl = s.size.z * 0.5f;
     float tw = hw * (1.0f - Mathf::Clamp01(s.cabinTaper));
     float front = hl * 0.45f, back = hl * 0.75f;  // roof length from the base
@@ -601,8 +601,8 @@ Mesh MeshGenerator::Bumper(const MeshGeneratorSpec& s) {
     std::vector<std::vector<Vector3>> rings;
     // Lofted across x (the bumper's length): sections in the (z, y) plane; `segments` stations
     // and 4 × `subdivisions` points around, so it dents smoothly.
-    const int st = std::max(7, s.segments);
-    const int around = std::max(16, 4 * s.subdivisions);
+    const int st = std::clamp(s.segments, 7, 256);
+    const int around = std::clamp(4 * s.subdivisions, 16, 256);
     for (int k = 0; k < st; ++k) {
         float t = static_cast<float>(k) / (st - 1), x = -hw + 2 * hw * t;
         float wrap = std::pow(std::fabs(2 * t - 1), 3.0f) * hl * 0.8f;  // ends wrap back
@@ -662,6 +662,10 @@ std::shared_ptr<Mesh> MeshGenerator::Generate(const MeshGeneratorSpec& s, std::s
     if (sizeNeeded && !Positive(s.size)) return fail("\"size\" must be three positive numbers");
     if ((k == "sphere" || k == "cylinder" || k == "wheel") && !(s.radius > 0 && std::isfinite(s.radius)))
         return fail("\"radius\" must be positive");
+    // Counts from content have upper bounds; above them the mesh is refused, not built.
+    if (s.segments > MeshGeneratorSpec::kMaxSegments) return fail("\"segments\" is at most " + std::to_string(MeshGeneratorSpec::kMaxSegments) + ", got " + std::to_string(s.segments));
+    if (s.subdivisions > MeshGeneratorSpec::kMaxSubdivisions)
+        return fail("\"subdivisions\" is at most " + std::to_string(MeshGeneratorSpec::kMaxSubdivisions) + ", got " + std::to_string(s.subdivisions));
     if (k == "box") m = Box(s.size);
     else if (k == "subdivided_box") m = SubdividedBox(s.size, s.subdivisions);
     else if (k == "sphere") m = Sphere(s.radius, s.segments);

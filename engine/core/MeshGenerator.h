@@ -23,6 +23,10 @@
 namespace tg {
 
 struct MeshGeneratorSpec {
+    // Upper bounds of the counts below; a spec above either is refused with an error.
+    static constexpr int kMaxSegments = 20000;
+    static constexpr int kMaxSubdivisions = 256;
+
     // "box", "subdivided_box", "sphere", "cylinder", "wheel", "ramp", "plane", "car_hull",
     // "car_cabin", "bumper", "lamp", "road", "terrain"; empty = no generated mesh.
     std::string kind;

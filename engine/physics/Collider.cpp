@@ -172,11 +172,22 @@ float TerrainData::SampleHeight(float localX, float localZ) const {
     return h00 + (h11 - h01) * tx + (h01 - h00) * tz;
 }
 
+bool TerrainData::CheckSizes(std::string& why) const {
+    auto outside = [&](const char* field, int v, int lo, int hi) {
+        if (v >= lo && v <= hi) return false;
+        why = std::string("TerrainData ") + field + " must be " + std::to_string(lo) + " … " + std::to_string(hi) + ", got " + std::to_string(v);
+        return true;
+    };
+    return !outside("resolution", resolution, 2, kMaxResolution) &&
+           !outside("alphamapResolution", alphamapResolution, 1, kMaxAlphamapResolution) && !outside("layerCount", layerCount, 1, kMaxLayers);
+}
+
 std::vector<float> TerrainData::WeightsAt(float localX, float localZ) const {
-    int layers = Mathf::Max(1, layerCount);
+    int layers = Mathf::Clamp(layerCount, 1, kMaxLayers);
     std::vector<float> out(static_cast<size_t>(layers), 0.0f);
     int res = Mathf::Max(1, alphamapResolution);
-    if (alphamaps.size() < static_cast<size_t>(res) * res * layers || !(size.x > 0) || !(size.z > 0)) {
+    if (layerCount > kMaxLayers || res > kMaxAlphamapResolution || alphamaps.size() < static_cast<size_t>(res) * res * layers ||
+        !(size.x > 0) || !(size.z > 0)) {
         out[0] = 1.0f;
         return out;
     }

@@ -160,6 +160,11 @@ private:
 // Terrain height grid with per-cell texture (layer) weights. Heights in metres above the
 // object's origin; the grid spans `size` (x and z) with `resolution` samples per side.
 struct TerrainData {
+    // Upper bounds of the sizes content may give; a terrain above any of them is refused.
+    static constexpr int kMaxResolution = 4097;
+    static constexpr int kMaxAlphamapResolution = 4096;
+    static constexpr int kMaxLayers = 32;
+
     int resolution = 2;                 // samples per side (≥ 2)
     Vector3 size{100, 10, 100};         // x width, y unused, z length
     std::vector<float> heights;         // resolution × resolution, row-major by z then x
@@ -173,6 +178,9 @@ struct TerrainData {
     float SampleHeight(float localX, float localZ) const;
     // Weights of every layer at the cell under a local (x, z) position.
     std::vector<float> WeightsAt(float localX, float localZ) const;
+    // False, with the reason, when a size lies outside its bounds (resolution 2 … 4097,
+    // alphamapResolution 1 … 4096, layerCount 1 … 32).
+    bool CheckSizes(std::string& why) const;
     void Reflect(Reflector& r);
 };
 

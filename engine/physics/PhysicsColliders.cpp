@@ -158,12 +158,12 @@ bool PhysicsWorld::BuildShape(ColliderHandle& ch) {
     case ShapeDescription::Kind::Terrain: {
         const TerrainData* grid = static_cast<TerrainCollider&>(c).terrainData.get();
         size_t count = grid ? static_cast<size_t>(std::max(0, grid->resolution)) * std::max(0, grid->resolution) : 0;
-        bool ok = grid && grid->resolution >= 2 && grid->heights.size() >= count && grid->size.x > 0 && grid->size.z > 0 &&
+        bool ok = grid && grid->resolution >= 2 && grid->resolution <= TerrainData::kMaxResolution && grid->heights.size() >= count && grid->size.x > 0 && grid->size.z > 0 &&
                   std::isfinite(grid->size.x) && std::isfinite(grid->size.z);
         if (ok)
             for (size_t i = 0; i < count; ++i) ok = ok && std::isfinite(grid->heights[i]);
         if (!ok) {
-            ReportOnce(&c, "[" + name + "] TerrainCollider needs resolution ≥ 2, resolution² finite heights and a positive size: the collider is left out");
+            ReportOnce(&c, "[" + name + "] TerrainCollider needs resolution 2 … 4097, resolution² finite heights and a positive size: the collider is left out");
             return false;
         }
         if (ch.body) {

@@ -107,6 +107,45 @@ protected:
     GroundConfig fallback, grass, sand, mud;
 };
 
+// Sizes a designer (or a hostile file) can type: above their bounds the terrain's surfaces are
+// refused with an error instead of a weight cache of gigabytes or an index that overflows.
+TEST_F(TerrainSurfaces, OversizedWeightMapsAreRefusedWithAnError) {
+    struct Case {
+        int alphamapResolution, layerCount;
+        const char* error;
+    };
+    const Case cases[] = {
+        {2147483647, 3, "TerrainData alphamapResolution must be 1 … 4096, got 2147483647"},
+        {100000, 3, "alphamapResolution must be 1 … 4096, got 100000"},
+        {46341, 3, "alphamapResolution must be 1 … 4096, got 46341"},
+        {3, 2147483647, "TerrainData layerCount must be 1 … 32, got 2147483647"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.error);
+        LogRecorder log;
+        GameObject* go = GameObject::Create("Huge");
+        go->SetActive(false);
+        auto data = std::make_shared<TerrainData>();
+        data->size = {30, 5, 30};
+        data->heights.assign(4, 0.0f);
+        data->alphamapResolution = c.alphamapResolution;
+        data->layerCount = c.layerCount;
+        data->alphamaps.assign(27, 1.0f);
+        go->AddComponent<TerrainCollider>()->terrainData = data;
+        auto* entity = go->AddComponent<TerrainGroundEntity>();
+        entity->DefaultConfig = Ref<GroundConfig>(&fallback);
+        go->SetActive(true);
+        EXPECT_TRUE(log.Contains(c.error));
+        EXPECT_TRUE(entity->DominateTextures.empty());
+        EXPECT_EQ(entity->GetGroundConfig({5, 0, 5}), &fallback);
+        const std::vector<float> weights = data->WeightsAt(5, 5);  // the first layer, all of it
+        ASSERT_FALSE(weights.empty());
+        EXPECT_LE(weights.size(), 32u);
+        EXPECT_EQ(weights[0], 1.0f);
+        DestroyImmediate(go);
+    }
+}
+
 TEST_F(TerrainSurfaces, CellLookupUsesTheDominantLayer) {
     LogRecorder log;
     TerrainGroundEntity* t = MakeTerrain({Entry(0, &grass), Entry(1, &sand)});

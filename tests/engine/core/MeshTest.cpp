@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "engine/core/Mesh.h"
+#include "engine/core/MeshGenerator.h"
 #include "engine/math/Near.h"
 #include "engine/math/Rows.h"
 
@@ -97,6 +98,39 @@ TEST_P(MeshValidity, Judged) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Mesh, MeshValidity, ::testing::ValuesIn(kValidity), RowName());
+
+// Counts from content above their bounds are refused with an error, never built (a car hull of
+// 2^31 subdivisions would overflow its vertex count).
+TEST(Mesh, GeneratedMeshCountsAboveTheirBoundsAreRefused) {
+    struct Case {
+        const char* kind;
+        int segments, subdivisions;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"car_hull", 24, 2147483647, "\"subdivisions\" is at most 256, got 2147483647"},
+        {"bumper", 2147483647, 4, "\"segments\" is at most 20000, got 2147483647"},
+        {"sphere", 20001, 4, "\"segments\" is at most 20000, got 20001"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        MeshGeneratorSpec spec;
+        spec.kind = c.kind;
+        spec.size = {1.8f, 1.2f, 4.2f};
+        spec.segments = c.segments;
+        spec.subdivisions = c.subdivisions;
+        std::string error;
+        EXPECT_EQ(MeshGenerator::Generate(spec, &error), nullptr);
+        EXPECT_NE(error.find(c.error), std::string::npos) << error;
+    }
+    MeshGeneratorSpec atBound;
+    atBound.kind = "car_hull";
+    atBound.size = {1.8f, 1.2f, 4.2f};
+    atBound.segments = MeshGeneratorSpec::kMaxSegments;
+    atBound.subdivisions = MeshGeneratorSpec::kMaxSubdivisions;
+    std::string error;
+    EXPECT_NE(MeshGenerator::Generate(atBound, &error), nullptr) << error;
+}
 
 } // namespace
 } // namespace tg
