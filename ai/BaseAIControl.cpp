@@ -1,5 +1,6 @@
 #include "ai/BaseAIControl.h"
 
+#include <cmath>
 #include <cstdio>
 
 #include "engine/core/GameObject.h"
@@ -114,20 +115,25 @@ void BaseAIControl::OnTriggerExit(Collider& other) {
 
 void BaseAIControl::Reflect(Reflector& r) { r.Field("AIConfigAsset", AIConfigAsset); }
 
+std::string BaseAIControl::SummaryNumber(float v, int decimals) {
+    if (!std::isfinite(v)) return "null";
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.*f", decimals, static_cast<double>(v));
+    return buf;
+}
+
 std::string BaseAIControl::SummaryJson() const {
-    const std::string name = gameObject().Name();
+    // Built piece by piece: a name of any length, or a figure that is not a number, must never
+    // make the section stop being JSON.
     std::string escaped;
-    for (char c : name) {
+    for (char c : gameObject().Name()) {
         if (c == '"' || c == '\\') escaped += '\\';
         if (static_cast<unsigned char>(c) >= 0x20) escaped += c;
     }
-    char buf[512];
-    std::snprintf(buf, sizeof buf,
-                  "{\"name\": \"%s\", \"driver\": \"%s\", \"progress_m\": %.1f, \"resets\": %d, "
-                  "\"reversals\": %d, \"max_off_path_m\": %.2f",
-                  escaped.c_str(), DriverKind(), m_Stats.ProgressMeters, m_Stats.Resets, m_Stats.Reversals,
-                  m_Stats.MaxOffPathMeters);
-    return std::string(buf) + "}";
+    return "{\"name\": \"" + escaped + "\", \"driver\": \"" + DriverKind() + "\", \"progress_m\": " +
+           SummaryNumber(m_Stats.ProgressMeters, 1) + ", \"resets\": " + std::to_string(m_Stats.Resets) +
+           ", \"reversals\": " + std::to_string(m_Stats.Reversals) + ", \"max_off_path_m\": " + SummaryNumber(m_Stats.MaxOffPathMeters, 2) +
+           "}";
 }
 
 } // namespace tg

@@ -85,6 +85,8 @@ public:
     const StuckRecovery& Recovery() const { return m_Stuck; }
     // Summary entry of this driver, a JSON object.
     virtual std::string SummaryJson() const;
+    // A figure for the summary: fixed decimals, null when it is not a finite number.
+    static std::string SummaryNumber(float v, int decimals);
 
     // Every driver that has started and is still alive, in start order.
     static std::vector<BaseAIControl*> LiveDrivers();

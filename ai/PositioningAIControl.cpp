@@ -163,16 +163,10 @@ std::string PositioningAIControl::SummaryJson() const {
     if (path && path->LoopedPath) {
         std::snprintf(buf, sizeof buf, ", \"laps\": %d, \"best_lap_s\": ", m_Stats.Laps);
         s += buf;
-        if (m_Stats.BestLapSeconds >= 0) {
-            std::snprintf(buf, sizeof buf, "%.2f", m_Stats.BestLapSeconds);
-            s += buf;
-        } else {
-            s += "null";
-        }
+        s += m_Stats.BestLapSeconds >= 0 ? SummaryNumber(m_Stats.BestLapSeconds, 2) : "null";
     }
-    std::snprintf(buf, sizeof buf, ", \"longest_off_path_s\": %.2f, \"finished\": %s}", m_Stats.LongestOffPathSeconds,
-                  Finished() ? "true" : "false");
-    return s + buf;
+    return s + ", \"longest_off_path_s\": " + SummaryNumber(m_Stats.LongestOffPathSeconds, 2) + ", \"finished\": " +
+           (Finished() ? "true" : "false") + "}";
 }
 
 } // namespace tg

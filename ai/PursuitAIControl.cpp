@@ -102,11 +102,9 @@ void PursuitAIControl::Reflect(Reflector& r) {
 std::string PursuitAIControl::SummaryJson() const {
     std::string s = BaseAIControl::SummaryJson();
     s.pop_back();
-    char buf[160];
-    std::snprintf(buf, sizeof buf, ", \"in_pursuit\": %s, \"noticed_at_s\": %.2f, \"within_50m_share\": %.3f}",
-                  InPursuit ? "true" : "false", NoticedTime,
-                  ChaseSteps > 0 ? static_cast<float>(ChaseStepsWithin50) / static_cast<float>(ChaseSteps) : 0.0f);
-    return s + buf;
+    const float share = ChaseSteps > 0 ? static_cast<float>(ChaseStepsWithin50) / static_cast<float>(ChaseSteps) : 0.0f;
+    return s + ", \"in_pursuit\": " + (InPursuit ? "true" : "false") + ", \"noticed_at_s\": " + SummaryNumber(NoticedTime, 2) +
+           ", \"within_50m_share\": " + SummaryNumber(share, 3) + "}";
 }
 
 } // namespace tg

@@ -206,6 +206,13 @@ int ParseCommandLine(int argc, char** argv, Program program, AppOptions& o, std:
         }
     }
     if (online && offline) return fail("--offline and --online exclude each other");
+    if (!o.telemetryFile.empty() && !o.controlFile.empty()) {
+        // Writing the telemetry over the script that drives the run would destroy the script.
+        std::error_code ec;
+        const bool same = std::filesystem::weakly_canonical(o.telemetryFile, ec) == std::filesystem::weakly_canonical(o.controlFile, ec) ||
+                          std::filesystem::equivalent(o.telemetryFile, o.controlFile, ec);
+        if (same) return fail("--telemetry \"" + o.telemetryFile + "\" is the --control script; name another file");
+    }
     const int tools = !o.exportProgress.empty() + !o.importProgress.empty() + o.rateVehicles;
     if (tools > 1) return fail("--export-progress, --import-progress and --rate-vehicles exclude each other");
     if (program == Program::Sim && !o.sceneGiven && tools == 0) return fail("--scene is required");

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -47,6 +48,29 @@ const struct { const char* name; ControlCommand command; } kCommands[] = {
 const char* kExpectedWords =
     "expected NAME=VALUE with NAME one of Acceleration, BrakeReverse, Horizontal, Pitch, HandBrake, "
     "Boost, or one of the commands NextGear, PrevGear, ResetCar";
+
+// A token from the script as an error message shows it: at most 80 characters, with control
+// characters, bytes outside ASCII, quotes and backslashes escaped, so a binary or huge file
+// cannot flood or garble the terminal.
+std::string Shown(const std::string& token) {
+    constexpr size_t kMax = 80;
+    std::string out;
+    for (size_t i = 0; i < token.size() && i < kMax; ++i) {
+        const unsigned char c = static_cast<unsigned char>(token[i]);
+        if (c == '\\' || c == '\'') {
+            out += '\\';
+            out += static_cast<char>(c);
+        } else if (c < 0x20 || c >= 0x7f) {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\x%02x", c);
+            out += buf;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    if (token.size() > kMax) out += "... (" + std::to_string(token.size()) + " characters)";
+    return out;
+}
 
 // Whole-token float; rejects trailing junk, empty text, and values that are not finite.
 bool ParseFloat(const std::string& s, float& out) {
@@ -112,7 +136,7 @@ bool ControlScript::Parse(const std::string& text, ControlScript& out, std::stri
         ControlScriptStep step;
         step.line = lineNo;
         if (!ParseFloat(word, step.time) || step.time < 0)
-            return fail("'" + word + "' is not a time (expected seconds, a finite number >= 0, first on the line)");
+            return fail("'" + Shown(word) + "' is not a time (expected seconds, a finite number >= 0, first on the line)");
         if (lastLine > 0 && step.time < lastTime)
             return fail("time " + Fmt(step.time) + " goes back before " + Fmt(lastTime) + " of line " +
                         std::to_string(lastLine) + " (times must never decrease)");
@@ -125,27 +149,27 @@ bool ControlScript::Parse(const std::string& text, ControlScript& out, std::stri
                 bool found = false;
                 for (auto& c : kCommands)
                     if (word == c.name) { step.commands.push_back(c.command); found = true; }
-                if (!found) return fail("unknown word '" + word + "' (" + kExpectedWords + ")");
+                if (!found) return fail("unknown word '" + Shown(word) + "' (" + kExpectedWords + ")");
                 continue;
             }
             std::string name = word.substr(0, eq), value = word.substr(eq + 1);
             const AxisName* axis = nullptr;
             for (auto& a : kAxes)
                 if (name == a.name) axis = &a;
-            if (!axis) return fail("unknown name '" + name + "' (" + kExpectedWords + ")");
+            if (!axis) return fail("unknown name '" + Shown(name) + "' (" + kExpectedWords + ")");
             if (step.set & axis->bit) return fail(name + " is set twice on one line");
             if (axis->flag) {
                 bool b = false;
                 if (!ParseBool(value, b))
-                    return fail(name + "=" + value + " is not a switch (expected 0, 1, true or false)");
+                    return fail(name + "=" + Shown(value) + " is not a switch (expected 0, 1, true or false)");
                 step.values.*(axis->flag) = b;
             } else {
                 float v = 0;
                 if (!ParseFloat(value, v))
-                    return fail(name + "=" + value + " is not a finite number (expected " + Fmt(axis->min) +
+                    return fail(name + "=" + Shown(value) + " is not a finite number (expected " + Fmt(axis->min) +
                                 " to " + Fmt(axis->max) + ")");
                 if (v < axis->min || v > axis->max)
-                    return fail(name + "=" + value + " is out of range (expected " + Fmt(axis->min) + " to " +
+                    return fail(name + "=" + Shown(value) + " is out of range (expected " + Fmt(axis->min) + " to " +
                                 Fmt(axis->max) + ")");
                 step.values.*(axis->analogue) = v;
             }

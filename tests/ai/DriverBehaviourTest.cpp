@@ -2,6 +2,7 @@
 // progress and its catch-up, boost zones, stuck recovery as the drivers apply it, probe
 // rationing, the end of an open path and the chaser's two ways of noticing its target.
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <cmath>
 #include <cstdint>
@@ -73,6 +74,27 @@ protected:
 
     std::unique_ptr<BaseAIConfigAsset> asset = std::make_unique<BaseAIConfigAsset>();
 };
+
+// A race driver whose figures a test can spoil.
+class SpoiltRaceDriver : public RaceAIControl {
+public:
+    AIDriverStats& stats() { return m_Stats; }
+};
+
+// A driver's summary entry stays JSON whatever its name or figures hold.
+TEST_F(DriverBehaviour, SummaryEntryIsJsonForLongNamesAndFiguresThatAreNotNumbers) {
+    AIPath* path = StraightPath(100, true, asset.get());
+    const std::string longName = std::string(600, 'n') + "\"quoted\\";
+    auto* d = Driver<SpoiltRaceDriver>({0, 0, 5}, path, longName);
+    world.Step();
+    d->stats().ProgressMeters = std::numeric_limits<float>::quiet_NaN();
+    d->stats().MaxOffPathMeters = std::numeric_limits<float>::infinity();
+    nlohmann::json j = nlohmann::json::parse(d->SummaryJson(), nullptr, false);
+    ASSERT_FALSE(j.is_discarded()) << d->SummaryJson();
+    EXPECT_EQ(j["name"], longName);
+    EXPECT_TRUE(j["progress_m"].is_null());
+    EXPECT_TRUE(j["max_off_path_m"].is_null());
+}
 
 // Every half-metre sample, one by one: what the search must agree with.
 float NearestSampleByWalking(AIPath& path, Vector3 at) {

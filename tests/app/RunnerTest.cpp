@@ -109,6 +109,12 @@ TEST_P(RunnerRefuses, WithExitCodeTwoAndAMessage) {
     EXPECT_NE(r.err.find(c.mentions), std::string::npos) << r.err;
 }
 
+std::string ControlScriptFile() {
+    std::string path = TempPath("script.txt");
+    std::ofstream(path) << "0 Acceleration=1\n";
+    return path;
+}
+
 std::string BadContent() {
     std::string root = TempPath("content");
     std::filesystem::create_directories(root + "/scenes");
@@ -133,6 +139,8 @@ INSTANTIATE_TEST_SUITE_P(Runner, RunnerRefuses, ::testing::Values(
     BadRun{"both_networks", "--scene samples/core --offline --online", "exclude each other"},
     BadRun{"missing_control", "--scene samples/core --control /nonexistent/script.txt", "cannot be read"},
     BadRun{"endless_control", "--scene samples/core --control /dev/zero", "--control file \"/dev/zero\" is not a regular file"},
+    BadRun{"telemetry_over_the_control_script",
+           "--scene samples/core --control '" + ControlScriptFile() + "' --telemetry '" + ControlScriptFile() + "'", "is the --control script"},
     BadRun{"folder_as_control", "--scene samples/core --control content", "--control file \"content\" is not a regular file"},
     BadRun{"window_option", "--scene samples/core --fullscreen", "unknown option"},
     BadRun{"index_out_of_range", "--scene 99", "build index 99 is not in the build list"},

@@ -143,5 +143,29 @@ TEST(ControlScript, LoadNamesTheFileAndLine) {
     }
 }
 
+// An offending token is shown short and escaped: a huge or binary script cannot flood or garble
+// the terminal, and a NUL does not cut the message.
+TEST(ControlScript, ErrorsShowTheOffendingTokenShortAndEscaped) {
+    const std::string huge(10u << 20, 'x');
+    const std::string binary = std::string("\x01\x1b[2J\xff") + '\0' + "tail";
+    struct Case {
+        std::string text;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {huge + " Acceleration=1\n", "'" + std::string(80, 'x') + "... (10485760 characters)' is not a time"},
+        {"0 " + binary + "\n", "unknown word '\\x01\\x1b[2J\\xff\\x00tail'"},
+        {"0 Acceleration=" + huge + "\n", "Acceleration=" + std::string(80, 'x') + "... (10485760 characters) is not a finite number"},
+    };
+    for (const Case& c : cases) {
+        ControlScript script;
+        std::string error;
+        EXPECT_FALSE(ControlScript::Parse(c.text, script, error));
+        EXPECT_NE(error.find(c.shown), std::string::npos) << error.substr(0, 300);
+        EXPECT_LT(error.size(), 400u);
+        for (char ch : error) EXPECT_TRUE(static_cast<unsigned char>(ch) >= 0x20 && static_cast<unsigned char>(ch) < 0x7f) << error;
+    }
+}
+
 } // namespace
 } // namespace tg
