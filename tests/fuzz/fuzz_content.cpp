@@ -30,8 +30,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         o.contentRoot = TG_SOURCE_DIR "/content";  // templates and assets named by the input
         o.headless = true;
         auto* e = new tg::Engine(o);
-        static std::unique_ptr<tg::IPhysicsBackend> physics = tg::CreatePhysicsWorld();
-        e->SetPhysics(physics.get());
+        // Kept for the whole process and never destroyed: static teardown order is not ours.
+        e->SetPhysics(tg::CreatePhysicsWorld().release());
         return e;
     }();
     std::string text(reinterpret_cast<const char*>(data), size);
