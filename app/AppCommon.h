@@ -80,6 +80,9 @@ void AddHook(AppHook hook);
 
 // One run: the engine, the physics world, saved progress and the platform switches.
 struct AppContext {
+    // What the end hooks could not finish (a telemetry file that could not be written): the
+    // programs print each and end with kExitFailure.
+    std::vector<std::string> endErrors;
     explicit AppContext(const AppOptions& o);
     ~AppContext();
     AppContext(const AppContext&) = delete;

@@ -19,7 +19,10 @@ struct RegisterRunSession {
                      o.zeroControlWithoutScript = ctx.options.program == Program::Sim;
                      return RunSession::Begin(o, error);
                  },
-                 [](AppContext&) { RunSession::End(); }});
+                 [](AppContext& ctx) {
+                     std::string error;
+                     if (!RunSession::End(error)) ctx.endErrors.push_back(error);
+                 }});
     }
 } s_RegisterRunSession;
 

@@ -122,11 +122,13 @@ bool RunSession::Begin(const RunOptions& options, std::string& error) {
     return true;
 }
 
-void RunSession::End() {
-    if (RunSession* s = s_Session.Get()) {
-        s_LastReport = s->ReportJson();
-        s->m_Telemetry.Close();
-    }
+bool RunSession::End(std::string& error) {
+    RunSession* s = s_Session.Get();
+    if (!s) return true;
+    s_LastReport = s->ReportJson();
+    if (s->m_Telemetry.Close()) return true;
+    error = s->m_Telemetry.writeError();
+    return false;
 }
 
 RunSession* RunSession::Current() { return s_Session.Get(); }

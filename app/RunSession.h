@@ -41,7 +41,8 @@ public:
     // before its first frame. A second call replaces the first session.
     static bool Begin(const RunOptions& options, std::string& error);
     // Writes out and closes the telemetry file; the summary section stays readable.
-    static void End();
+    // Ends the run's tools; false with `error` when the telemetry could not be written.
+    static bool End(std::string& error);
     // The running session, or null.
     static RunSession* Current();
 

@@ -101,6 +101,7 @@ bool Telemetry::Open(const std::string& path, std::string& error) {
     m_Path = path;
     m_WheelColumns = -1;
     m_Rows = 0;
+    m_WriteError.clear();
     return true;
 }
 
@@ -114,10 +115,15 @@ void Telemetry::Write(float t, const CarController& car) {
     ++m_Rows;
 }
 
-void Telemetry::Close() {
-    if (!m_File.is_open()) return;
+bool Telemetry::Close() {
+    if (!m_File.is_open()) return m_WriteError.empty();
     if (m_WheelColumns < 0) m_File << Header(0) << '\n';
+    m_File.flush();
+    bool ok = m_File.good();
     m_File.close();
+    ok = ok && !m_File.fail();
+    if (!ok) m_WriteError = m_Path + ": the telemetry could not be written (" + std::to_string(m_Rows) + " rows lost or cut short)";
+    return ok;
 }
 
 } // namespace tg

@@ -36,8 +36,10 @@ public:
     bool isOpen() const { return m_File.is_open(); }
     // Writes the header before the first row, then the row.
     void Write(float t, const CarController& car);
-    // Writes the header alone when no row came (a run without a player car), then closes.
-    void Close();
+    // Writes the header alone when no row came (a run without a player car), then closes. False
+    // when any write failed (a full disk, /dev/full), with the message in writeError().
+    bool Close();
+    const std::string& writeError() const { return m_WriteError; }
     int rows() const { return m_Rows; }
 
 private:
@@ -45,6 +47,7 @@ private:
     std::string m_Path;
     int m_WheelColumns = -1;
     int m_Rows = 0;
+    std::string m_WriteError;
 };
 
 } // namespace tg

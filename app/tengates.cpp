@@ -65,6 +65,8 @@ int main(int argc, char** argv) {
     }
     double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
     run.RunEndHooks();
+    for (const std::string& e : run.endErrors) std::fprintf(stderr, "tengates: %s\n", e.c_str());
+    if (!run.endErrors.empty()) exitCode = app::kExitFailure;
     std::fflush(stdout);
     std::fprintf(stdout, "%s\n", run.SummaryLine(wall, {{"frame_phases_ms", frameLog.MeansJson()}}).c_str());
     std::fflush(stdout);

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdio>
 #include <iostream>
+#include <vector>
 
 #include "app/AppCommon.h"
 #include "engine/backends/Backends.h"
@@ -97,6 +98,7 @@ int main(int argc, char** argv) {
         });
 
     std::string line;
+    std::vector<std::string> endErrors;
     {
         app::AppContext run(options);
         HeadlessBackends backends(*run.engine);
@@ -113,11 +115,13 @@ int main(int argc, char** argv) {
         run.engine->Simulate(options.seconds, options.frameDt);
         double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
         run.RunEndHooks();
+        endErrors = run.endErrors;
         line = run.SummaryLine(wall);
         // The scene unloads here; its destroy calls may still log, and the summary stays last.
     }
     std::fflush(stdout);
     std::fprintf(stdout, "%s\n", line.c_str());
     std::fflush(stdout);
-    return app::kExitOk;
+    for (const std::string& e : endErrors) std::fprintf(stderr, "tengates-sim: %s\n", e.c_str());
+    return endErrors.empty() ? app::kExitOk : app::kExitFailure;
 }

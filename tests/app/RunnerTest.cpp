@@ -72,6 +72,16 @@ TEST(Runner, CoreSamplePlaysAndSummarises) {
     EXPECT_EQ(r.out.find('\n'), r.out.size() - 1) << "--quiet leaves only the summary line";
 }
 
+// A telemetry file that cannot be written is an error: the summary still comes, the exit code
+// says the run failed and stderr names the file.
+TEST(Runner, TelemetryThatCannotBeWrittenFailsTheRun) {
+    if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    SimResult r = Sim("--scene sandbox --seconds 1 --quiet --telemetry /dev/full");
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    EXPECT_NE(r.err.find("/dev/full: the telemetry could not be written"), std::string::npos) << r.err;
+    EXPECT_TRUE(r.summary.is_object()) << r.out;
+}
+
 TEST(Runner, SameSeedSameOutput) {
     SimResult a = Sim("--scene 0 --seconds 3 --seed 7");
     SimResult b = Sim("--scene menu --seconds 3 --seed 7 --frame-dt 0.0166666667");
