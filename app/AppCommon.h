@@ -58,6 +58,7 @@ struct AppOptions {
 // Exit codes of both programs.
 constexpr int kExitOk = 0;
 constexpr int kExitFailure = 1;    // the run itself failed (no window, ...)
+constexpr int kExitInterrupted = 130;  // Ctrl-C (or SIGTERM): the run ended early, the summary was printed
 constexpr int kExitBadInput = 2;   // bad argument, missing or malformed scene
 
 // Parses argv into `out`. Returns -1 to go on, or the exit code to end with at once (0 after

@@ -2,6 +2,7 @@
 // with the summary line, one JSON object, as the last line on stdout.
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <iostream>
 #include <vector>
@@ -76,6 +77,11 @@ int RateVehicles(const app::AppOptions& options) {
 
 } // namespace
 
+// Set by Ctrl-C: the run ends after the frame under way, so the telemetry's last row is whole
+// and the summary still comes. A second Ctrl-C ends the program at once.
+volatile std::sig_atomic_t g_Interrupted = 0;
+extern "C" void OnInterrupt(int) { g_Interrupted = 1; }
+
 int main(int argc, char** argv) {
     using namespace tg;
     app::AppOptions options;
@@ -112,7 +118,13 @@ int main(int argc, char** argv) {
             return app::kExitBadInput;
         }
         auto wallStart = std::chrono::steady_clock::now();
-        run.engine->Simulate(options.seconds, options.frameDt);
+        struct sigaction sa {};
+        sa.sa_handler = OnInterrupt;
+        sa.sa_flags = SA_RESETHAND;
+        sigemptyset(&sa.sa_mask);
+        sigaction(SIGINT, &sa, nullptr);
+        sigaction(SIGTERM, &sa, nullptr);
+        run.engine->Simulate(options.seconds, options.frameDt, g_Interrupted);
         double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
         run.RunEndHooks();
         endErrors = run.endErrors;
@@ -123,5 +135,9 @@ int main(int argc, char** argv) {
     std::fprintf(stdout, "%s\n", line.c_str());
     std::fflush(stdout);
     for (const std::string& e : endErrors) std::fprintf(stderr, "tengates-sim: %s\n", e.c_str());
+    if (g_Interrupted) {
+        std::fprintf(stderr, "tengates-sim: interrupted; the summary covers the game time run so far\n");
+        return app::kExitInterrupted;
+    }
     return endErrors.empty() ? app::kExitOk : app::kExitFailure;
 }

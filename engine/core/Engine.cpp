@@ -108,13 +108,18 @@ void Engine::Frame(float realDeltaSeconds) {
 }
 
 void Engine::Simulate(float seconds, float frameDt) {
+    static const volatile std::sig_atomic_t never = 0;
+    Simulate(seconds, frameDt, never);
+}
+
+void Engine::Simulate(float seconds, float frameDt, const volatile std::sig_atomic_t& stop) {
     if (!(frameDt > 0) || !std::isfinite(frameDt) || !(seconds > 0)) return;
     // Counted in frames, so a time scale of 0 still ends; a count beyond what an integer holds is
     // not converted (the programs refuse such runs before they get here).
     const double count = std::ceil(static_cast<double>(seconds) / frameDt - 1e-6);
     if (!(count < 9.0e18)) return;
     const int64_t frames = static_cast<int64_t>(count);
-    for (int64_t i = 0; i < frames && !m_QuitRequested; ++i) Frame(frameDt);
+    for (int64_t i = 0; i < frames && !m_QuitRequested && !stop; ++i) Frame(frameDt);
 }
 
 void Engine::SetApplicationPaused(bool paused) {

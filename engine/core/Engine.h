@@ -3,6 +3,7 @@
 // test fixture). It owns the loaded scenes and runs the frame in the order written in
 // docs/architecture.md.
 
+#include <csignal>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -66,6 +67,8 @@ public:
     void Frame(float realDeltaSeconds);
     // Runs frames of `frameDt` until `seconds` of game time have passed (tests).
     void Simulate(float seconds, float frameDt = 1.0f / 60.0f);
+    // The same, ending early (between frames) once `stop` reads non-zero: the runner's Ctrl-C.
+    void Simulate(float seconds, float frameDt, const volatile std::sig_atomic_t& stop);
 
     void SetPhysics(IPhysicsBackend* p) { m_Physics = p; }
     IPhysicsBackend* physics() const { return m_Physics; }

@@ -4,9 +4,12 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -80,6 +83,45 @@ TEST(Runner, TelemetryThatCannotBeWrittenFailsTheRun) {
     EXPECT_EQ(r.exitCode, 1) << r.err;
     EXPECT_NE(r.err.find("/dev/full: the telemetry could not be written"), std::string::npos) << r.err;
     EXPECT_TRUE(r.summary.is_object()) << r.out;
+}
+
+// Ctrl-C ends the run between frames: the telemetry's last row is whole, the summary is printed
+// and the exit code is 130.
+TEST(Runner, InterruptFinishesTheRowPrintsTheSummaryAndExits130) {
+    const std::string csv = TempPath("interrupted.csv"), out = TempPath("interrupted_out.txt");
+    std::remove(csv.c_str());
+    pid_t pid = fork();
+    if (pid == 0) {
+        int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(fd, 1);
+        if (chdir(TG_SOURCE_DIR) != 0) _exit(127);
+        execl(TG_BINARY_DIR "/tengates-sim", "tengates-sim", "--scene", "sandbox", "--seconds", "3600", "--quiet", "--telemetry", csv.c_str(),
+              static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    // Wait until rows are being written, then interrupt.
+    for (int i = 0; i < 400 && (!std::filesystem::exists(csv) || std::filesystem::file_size(csv) < 20000); ++i) usleep(10000);
+    kill(pid, SIGINT);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 130);
+    std::ifstream o(out);
+    std::string line, last;
+    while (std::getline(o, line)) last = line;
+    nlohmann::json summary = nlohmann::json::parse(last, nullptr, false);
+    ASSERT_FALSE(summary.is_discarded()) << last;
+    EXPECT_GT(summary["sim_seconds"].get<double>(), 0.0);
+    std::ifstream t(csv);
+    std::string header, row, lastRow;
+    ASSERT_TRUE(std::getline(t, header));
+    int rows = 0;
+    while (std::getline(t, row)) {
+        lastRow = row;
+        ++rows;
+    }
+    EXPECT_GT(rows, 0);
+    EXPECT_EQ(std::count(lastRow.begin(), lastRow.end(), ','), std::count(header.begin(), header.end(), ',')) << lastRow;
 }
 
 TEST(Runner, SameSeedSameOutput) {
