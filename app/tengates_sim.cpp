@@ -103,6 +103,16 @@ int main(int argc, char** argv) {
             std::fprintf(stdout, "%s%s\n", level == LogLevel::Error ? "[error] " : "", text.c_str());
         });
 
+    // Errors logged while the scene loads and wakes (up to the end of its first frame) are
+    // errors of the content: the run goes on with the fallbacks, and ends with exit code 2.
+    int loadErrors = 0;
+    std::string firstLoadError;
+    bool loading = true;
+    const int loadSink = Debug::AddSink([&](LogLevel level, const std::string& text) {
+        if (!loading || level != LogLevel::Error) return;
+        if (loadErrors++ < 3) firstLoadError += (firstLoadError.empty() ? "" : "; ") + text.substr(0, 300);
+    });
+
     std::string line;
     std::vector<std::string> endErrors;
     {
@@ -124,7 +134,10 @@ int main(int argc, char** argv) {
         sigemptyset(&sa.sa_mask);
         sigaction(SIGINT, &sa, nullptr);
         sigaction(SIGTERM, &sa, nullptr);
-        run.engine->Simulate(options.seconds, options.frameDt, g_Interrupted);
+        const int64_t frames = Engine::FramesFor(options.seconds, options.frameDt);
+        run.engine->SimulateFrames(frames > 0 ? 1 : 0, options.frameDt, g_Interrupted);  // the first frame: creation calls
+        loading = false;
+        run.engine->SimulateFrames(frames - 1, options.frameDt, g_Interrupted);
         double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
         run.RunEndHooks();
         endErrors = run.endErrors;
@@ -135,9 +148,15 @@ int main(int argc, char** argv) {
     std::fprintf(stdout, "%s\n", line.c_str());
     std::fflush(stdout);
     for (const std::string& e : endErrors) std::fprintf(stderr, "tengates-sim: %s\n", e.c_str());
+    Debug::RemoveSink(loadSink);
+    if (loadErrors > 0) {
+        std::fprintf(stderr, "tengates-sim: the content loaded with %d error%s (%s)\n", loadErrors, loadErrors == 1 ? "" : "s",
+                     firstLoadError.c_str());
+    }
     if (g_Interrupted) {
         std::fprintf(stderr, "tengates-sim: interrupted; the summary covers the game time run so far\n");
         return app::kExitInterrupted;
     }
-    return endErrors.empty() ? app::kExitOk : app::kExitFailure;
+    if (!endErrors.empty()) return app::kExitFailure;
+    return loadErrors > 0 ? app::kExitBadInput : app::kExitOk;
 }

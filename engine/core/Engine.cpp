@@ -113,12 +113,18 @@ void Engine::Simulate(float seconds, float frameDt) {
 }
 
 void Engine::Simulate(float seconds, float frameDt, const volatile std::sig_atomic_t& stop) {
-    if (!(frameDt > 0) || !std::isfinite(frameDt) || !(seconds > 0)) return;
+    SimulateFrames(FramesFor(seconds, frameDt), frameDt, stop);
+}
+
+int64_t Engine::FramesFor(float seconds, float frameDt) {
+    if (!(frameDt > 0) || !std::isfinite(frameDt) || !(seconds > 0)) return 0;
     // Counted in frames, so a time scale of 0 still ends; a count beyond what an integer holds is
     // not converted (the programs refuse such runs before they get here).
     const double count = std::ceil(static_cast<double>(seconds) / frameDt - 1e-6);
-    if (!(count < 9.0e18)) return;
-    const int64_t frames = static_cast<int64_t>(count);
+    return count < 9.0e18 ? static_cast<int64_t>(count) : 0;
+}
+
+void Engine::SimulateFrames(int64_t frames, float frameDt, const volatile std::sig_atomic_t& stop) {
     for (int64_t i = 0; i < frames && !m_QuitRequested && !stop; ++i) Frame(frameDt);
 }
 

@@ -69,6 +69,10 @@ public:
     void Simulate(float seconds, float frameDt = 1.0f / 60.0f);
     // The same, ending early (between frames) once `stop` reads non-zero: the runner's Ctrl-C.
     void Simulate(float seconds, float frameDt, const volatile std::sig_atomic_t& stop);
+    // The frames Simulate runs for `seconds` (0 when they cannot be counted), and running a
+    // number of frames with the same early end.
+    static int64_t FramesFor(float seconds, float frameDt);
+    void SimulateFrames(int64_t frames, float frameDt, const volatile std::sig_atomic_t& stop);
 
     void SetPhysics(IPhysicsBackend* p) { m_Physics = p; }
     IPhysicsBackend* physics() const { return m_Physics; }

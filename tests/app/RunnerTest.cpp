@@ -124,6 +124,23 @@ TEST(Runner, InterruptFinishesTheRowPrintsTheSummaryAndExits130) {
     EXPECT_EQ(std::count(lastRow.begin(), lastRow.end(), ','), std::count(header.begin(), header.end(), ',')) << lastRow;
 }
 
+// Content that loads with errors (here a wheel with no car above it) plays on with its
+// fallbacks, but the run ends with exit code 2 and stderr says so.
+TEST(Runner, ContentThatLoadedWithErrorsEndsWithExitCode2) {
+    std::string root = TempPath("content_with_errors");
+    std::filesystem::create_directories(root + "/scenes");
+    std::ofstream(root + "/scenes/loose_wheel.json") << R"({"objects": [{"name": "Loose", "components": [{"type": "Wheel"}]}]})";
+    std::ofstream(root + "/build.json") << R"({"scenes": ["loose_wheel"]})";
+    std::filesystem::copy_file(TG_SOURCE_DIR "/content/physics_layers.json", root + "/physics_layers.json",
+                               std::filesystem::copy_options::overwrite_existing);
+    SimResult r = Sim("--content '" + root + "' --scene loose_wheel --seconds 0.5 --quiet");
+    EXPECT_EQ(r.exitCode, 2) << r.err;
+    EXPECT_NE(r.err.find("the content loaded with"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("[Wheel] Parents without CarController"), std::string::npos) << r.err;
+    ASSERT_TRUE(r.summary.is_object()) << r.out;
+    EXPECT_EQ(r.summary["frames"], 30);
+}
+
 TEST(Runner, SameSeedSameOutput) {
     SimResult a = Sim("--scene 0 --seconds 3 --seed 7");
     SimResult b = Sim("--scene menu --seconds 3 --seed 7 --frame-dt 0.0166666667");
