@@ -162,9 +162,23 @@ struct WheelContact {
     float kFwd = 0, kSide = 0, inertia = 1, radius = 0.3f;
     float motor = 0, brake = 0;
     float dampingDivisor = 1;  // rolling resistance per sub-step, implicit
+    // Reciprocals for the sub-steps: 1/inertia, 1/dampingDivisor, the tyre's lengthwise effective
+    // mass with the wheel free (1/(kFwd + r²/I)) and held (1/kFwd), and sideways (0 without).
+    float invInertia = 1, invDamping = 1, invFree = 0, invHeld = 0, invSide = 0;
     bool grounded = false;
     float fwdSlip = 0, sideSlip = 0;
     Collider* collider = nullptr;
+};
+
+// A grounded tyre's constant part over the sub-steps of a step on still ground: how the
+// contact's velocity along and across the tyre reads from the body's velocity (v·fwd + ω·arm),
+// and how an impulse along either changes that velocity (the body's response per unit impulse,
+// with its linear and angular factors, as Bullet's impulse would apply it).
+struct TyreRow {
+    btVector3 fwd, side;          // contact frame
+    btVector3 armF, armS;         // (contact − centre of mass) × fwd, × side
+    btVector3 dvF, dvS;           // linear velocity per unit impulse
+    btVector3 dwF, dwS;           // angular velocity per unit impulse
 };
 
 // A pair of colliders in contact (or overlapping, for triggers).
@@ -267,6 +281,7 @@ private:
     std::vector<std::unique_ptr<WheelHandle>> m_Wheels;
     std::vector<std::unique_ptr<JointHandle>> m_Joints;
     std::vector<WheelContact> m_WheelContacts;  // one body's wheels during RunWheels, kept for reuse
+    std::vector<TyreRow> m_TyreRows;            // their tyres' constant parts, likewise
     std::map<std::pair<uint32_t, uint32_t>, ContactPair> m_Pairs;
     std::vector<std::pair<Ref<GameObject>, float>> m_BrokenJoints;
     std::vector<std::shared_ptr<ObjectLife>> m_Reported;
