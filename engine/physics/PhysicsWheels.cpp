@@ -376,14 +376,24 @@ void SolveTyre(WheelContact& c, float hstep, Measure&& measure, Apply&& apply) {
     if (held) jF = -vLong * c.invHeld;                 // wheel held by the brake
     else jF = (omega * r - vLong) * c.invFree;        // wheel free to spin
     float jS = -vLat * c.invSide;
-    // Friction ellipse.
-    float qF = maxF > 0 ? jF / maxF : (jF != 0 ? 1e9f : 0.0f);
-    float qS = maxS > 0 ? jS / maxS : (jS != 0 ? 1e9f : 0.0f);
-    float q2 = qF * qF + qS * qS;
-    if (q2 > 1.0f) {
-        const float inv = 1.0f / std::sqrt(q2);
-        jF *= inv;
-        jS *= inv;
+    // Friction ellipse: (jF/maxF)² + (jS/maxS)² ≤ 1, scaled back onto it when outside. With both
+    // caps open it is measured without dividing: (jF·maxS)² + (jS·maxF)² against (maxF·maxS)².
+    if (maxF > 0 && maxS > 0) {
+        const float a = jF * maxS, b = jS * maxF, cap = maxF * maxS;
+        const float e2 = a * a + b * b;
+        if (e2 > cap * cap) {
+            const float inv = cap / std::sqrt(e2);
+            jF *= inv;
+            jS *= inv;
+        }
+    } else {
+        float qF = maxF > 0 ? jF / maxF : (jF != 0 ? 1e9f : 0.0f);
+        float qS = maxS > 0 ? jS / maxS : (jS != 0 ? 1e9f : 0.0f);
+        float q = std::sqrt(qF * qF + qS * qS);
+        if (q > 1.0f) {
+            jF /= q;
+            jS /= q;
+        }
     }
     if (!std::isfinite(jF) || !std::isfinite(jS)) jF = jS = 0;
     // The tyre's reaction turns the wheel.
