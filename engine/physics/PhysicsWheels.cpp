@@ -127,8 +127,9 @@ void PhysicsWorld::RemoveWheel(WheelCollider& w) {
 // a wheel that stops working leaves its corner to sink instead of the others quietly taking over.
 void PhysicsWorld::ComputeWheelShares(BodyHandle& h) {
     h.sharesDirty = false;
+    // The body's own wheels: those below its object (inactive ones too) with no nearer body.
     std::vector<WheelCollider*> all;
-    for (WheelCollider* w : PhysicsRegistry::Get().wheels)
+    for (WheelCollider* w : h.rb->gameObject().GetComponentsInChildren<WheelCollider>(true))
         if (w->IsAlive() && w->gameObject().IsAlive() && w->gameObject().GetComponentInParent<Rigidbody>() == h.rb)
             all.push_back(w);
     for (WheelCollider* w : h.wheels)
