@@ -261,7 +261,7 @@ void CastWheel(PhysicsWorld& world, BodyHandle& h, size_t index, WheelContact& c
     float length = travel + 2.0f * c.radius;
     RaycastHit hit;
     bool got = world.Raycast(FromBt(top), FromBt(-up), length, world.CollisionMaskFor(w.gameObject().layer()), false,
-                             hit, &body);
+                             hit, &body, &c.wh->patch);
     if (!got) {
         c.grounded = false;
         c.wh->compression = 0;

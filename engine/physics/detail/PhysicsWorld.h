@@ -137,6 +137,19 @@ struct JointHandle {
 };
 
 // Per-wheel solver state kept between steps.
+// The triangles of a still mesh around a wheel's last cast. The next casts that fall inside the
+// box test those few with Bullet's own triangle test instead of walking the mesh's tree; any
+// change of the mesh, its pose or the world's shapes (the epoch) gathers them again.
+struct GroundPatch {
+    const btCollisionObject* object = nullptr;
+    const btCollisionShape* shape = nullptr;
+    uint64_t epoch = 0;
+    btTransform pose;
+    btVector3 lo, hi;                 // mesh-local box the triangles were gathered for
+    std::vector<btVector3> corners;   // three per triangle, mesh-local
+    std::vector<int> parts, indices;
+};
+
 struct WheelHandle {
     PhysicsWorld* world = nullptr;
     WheelCollider* wheel = nullptr;
@@ -150,6 +163,7 @@ struct WheelHandle {
     btRigidBody* groundBody = nullptr; // dynamic or kinematic body under the wheel
     Vector3 hitPoint, hitNormal;
     bool reportedBadInput = false;
+    GroundPatch patch;                 // the ground mesh's triangles around the last cast
 };
 
 // One wheel's contact during a step, shared by the wheel phases (cast, tyres, publish).
@@ -227,8 +241,9 @@ public:
     void SetGravity(Vector3 g);
 
     // Queries.
+    // With a patch (a wheel's), a still triangle mesh on the way is tested through the patch.
     bool Raycast(Vector3 origin, Vector3 dir, float maxDistance, int layerMask, bool hitTriggers,
-                 RaycastHit& hit, const btCollisionObject* ignore = nullptr);
+                 RaycastHit& hit, const btCollisionObject* ignore = nullptr, GroundPatch* patch = nullptr);
     std::vector<RaycastHit> RaycastAll(Vector3 origin, Vector3 dir, float maxDistance, int layerMask);
     bool SphereCast(Vector3 origin, float radius, Vector3 dir, float maxDistance, int layerMask, RaycastHit& hit);
     std::vector<Collider*> OverlapSphere(Vector3 center, float radius, int layerMask);
@@ -289,6 +304,7 @@ private:
     float m_LastDt = 0.02f;
     Vector3 m_Gravity{0, -9.81f, 0};
     uint64_t m_LayerVersion = 0;
+    uint64_t m_ShapeEpoch = 1;  // bumps whenever a collider's shape is built or leaves the world
     uint64_t m_SyncedRegistryVersion = ~0ull;
     bool m_Stepping = false;
 };
