@@ -175,6 +175,14 @@ def bike(b):
                  0.035, b["frame"]),
              rod("Exhaust", b["exhaust"][0], b["exhaust"][1], 0.05, [0.55, 0.55, 0.58, 1], 0.85),
              lamp("Tail", b["taillamp"], (0.14, 0.07, 0.04), [0.8, 0.05, 0.05, 1], None, [0, 180, 0])]
+    # What a bike loses in a crash: the fairing and its mirrors, or the number plate.
+    for name, pos, size in b.get("mirrors", []):
+        body.append(box(name, pos, size, dark, 0.8))
+    by_name = {o["name"]: o for o in body}
+    for name, (mass, loose, break_force, anchor, axis, limits, checks) in b["detachables"].items():
+        o = by_name[name]
+        size = o["components"][0]["generator"]["size"]
+        detachable(o, size, mass, loose, break_force, anchor, axis, limits, checks)
 
     bc = b["bike_config"]
     root = {
@@ -187,7 +195,10 @@ def bike(b):
              "BaseViews": ["Body/Tank:MeshRenderer"], "EngineDamageableObject": "Engine:DamageableObject",
              "Engine": b["engine_config"], "Gearbox": b["gearbox"], "Steer": b["steer"], "Bike": bc,
              "Handlebar": "Handlebar", "FrontFork": "Handlebar/FrontFork", "RearFork": "RearFork",
-             "FrontComPosition": "FrontCOM", "RearComPosition": "RearCOM"}],
+             "FrontComPosition": "FrontCOM", "RearComPosition": "RearCOM"},
+            # Dents on the bodywork only: the rider, the forks and the wheels are left whole.
+            {"type": "VehicleDamageController", "DamageDistanceCurve": [[0, 1, 0, 0], [1, 0, 0, 0]],
+             "IgnoreFindInChildsMeshesAndColliders": ["Wheels", "Rider", "Handlebar", "RearFork"]}],
         "children": [
             {"name": "COM", "position": r3(b["com"])},
             {"name": "FrontCOM", "position": r3(b["com_front"])},
@@ -215,6 +226,21 @@ def bike(b):
              "components": [{"type": "CarSFX", "MinEnginePitch": b["sound"][0], "MaxEnginePitch": b["sound"][1]}]},
         ]}
     return {"objects": [root]}
+
+
+def detachable(obj, size, mass, loose, break_force, anchor, axis, limits, checks):
+    # A panel that comes loose on a hinge and falls off (its collider waits, switched off, until
+    # then; the frame's box stands in for it while attached).
+    obj["components"] += [
+        {"type": "BoxCollider", "enabled": False, "size": r3(size),
+         "material": {"dynamicFriction": 0.4, "staticFriction": 0.4, "bounciness": 0.05}},
+        {"type": "DetachableObject", "Mass": mass, "Drag": 0.05, "AngularDrag": 0.5, "LooseForce": loose,
+         "BreakForce": break_force,
+         "Joints": [{"hingeAnchor": r3(anchor), "hingeAxis": axis, "useLimits": True, "minLimit": limits[0],
+                     "maxLimit": limits[1], "bounciness": 0.1}],
+         "DamageCheckPoints": [r3(c) for c in checks], "UseLoseHealth": True,
+         "SetNewLayerAfterDetach": True, "LayerAfterDetach": {"value": 13}}]
+    return obj
 
 
 def wheel_object(name, pos, w, brake, steer, drive, view):
@@ -276,6 +302,12 @@ road = {
     "panels": [("Nose", [0, 0.86, 0.6], [0.34, 0.34, 0.34], None, [-18, 0, 0]),
                ("Belly", [0, 0.42, 0.2], [0.32, 0.2, 0.5], [0.08, 0.2, 0.6, 1], None),
                ("TailSection", [0, 0.92, -0.62], [0.24, 0.16, 0.46], None, [8, 0, 0])],
+    "mirrors": [("MirrorL", [-0.3, 1.1, 0.56], [0.11, 0.06, 0.025]), ("MirrorR", [0.3, 1.1, 0.56], [0.11, 0.06, 0.025])],
+    # name: (kg, loose force, hinge break force N, hinge anchor, axis, limits deg, check points)
+    "detachables": {
+        "Nose": (2.5, 60, 3000, [0, 0.17, -0.1], [1, 0, 0], (-5, 60), [[0, 0.05, 0.12], [-0.12, 0, 0], [0.12, 0, 0]]),
+        "MirrorL": (0.4, 30, 300, [0.05, 0, 0], [0, 0, 1], (-45, 45), [[0, 0, 0]]),
+        "MirrorR": (0.4, 30, 300, [-0.05, 0, 0], [0, 0, 1], (-45, 45), [[0, 0, 0]])},
     "seat": ([0, 0.88, -0.3], [0.27, 0.08, 0.48]),
     "engine": ([0, 0.52, 0.14], [0.3, 0.32, 0.44]),
     "exhaust": ([0.13, 0.34, -0.05], [0.17, 0.6, -0.78]),
@@ -311,6 +343,8 @@ dirt = {
                ("SideR", [0.12, 0.96, -0.02], [0.06, 0.24, 0.4], [0.96, 0.96, 0.96, 1], None),
                ("NumberPlate", [0, 1.02, 0.78], [0.26, 0.28, 0.06], [0.96, 0.96, 0.96, 1], [-20, 0, 0]),
                ("RearFender", [0, 1.0, -0.62], [0.2, 0.06, 0.62], None, [12, 0, 0])],
+    "detachables": {
+        "NumberPlate": (0.6, 40, 800, [0, 0.14, 0], [1, 0, 0], (-10, 70), [[0, 0, 0], [-0.09, 0.05, 0], [0.09, 0.05, 0]])},
     "seat": ([0, 1.02, -0.26], [0.24, 0.08, 0.72]),
     "engine": ([0, 0.6, 0.12], [0.26, 0.34, 0.4]),
     "exhaust": ([0.12, 0.62, 0.02], [0.15, 0.92, -0.74]),
