@@ -65,10 +65,14 @@ std::string Usage(Program p) {
                     (p == Program::Sim ? " --scene NAME|INDEX" : " [--scene NAME|INDEX]") +
                     " [--seconds S] [--seed N] [--frame-dt DT] [--quiet]\n"
                     "       [--control FILE] [--telemetry FILE.csv] [--mobile] [--offline|--online]\n"
-                    "       [--data-dir DIR] [--content DIR]";
+                    "       [--data-dir DIR] [--content DIR] [--record FILE]
+"
+                    "   or: " + ProgramName(p) + " --replay FILE [--replay-force] [--quiet] [--telemetry FILE.csv] [--content DIR]";
     if (p == Program::Window)
-        u += "\n       [--resolution WxH] [--fullscreen] [--screenshot-at SECONDS FILE.png] [--debug-view]"
-             "\n       [--frame-log FILE.csv]";
+        u += "
+       [--resolution WxH] [--fullscreen] [--screenshot-at SECONDS FILE.png] [--debug-view]"
+             "
+       [--frame-log FILE.csv]";
     return u + "\n";
 }
 
@@ -78,6 +82,7 @@ int ParseCommandLine(int argc, char** argv, Program program, AppOptions& o, std:
     if (program == Program::Window) {
         o.seconds = -1;
         o.scene = "0";
+        o.playerInputDrives = true;
     }
     std::vector<std::string> args(argv + 1, argv + argc);
     auto fail = [&](const std::string& msg) {
@@ -154,6 +159,18 @@ int ParseCommandLine(int argc, char** argv, Program program, AppOptions& o, std:
             (a == "--export-progress" ? o.exportProgress : o.importProgress) = v;
         } else if (program == Program::Sim && a == "--rate-vehicles") {
             o.rateVehicles = true;
+        } else if (a == "--record") {
+            if (!value(v) || v.empty()) return fail("--record expects a replay file to write");
+            std::filesystem::path p(v);
+            std::error_code ec;
+            if (p.has_parent_path() && !std::filesystem::is_directory(p.parent_path(), ec))
+                return fail("--record folder \"" + p.parent_path().string() + "\" does not exist");
+            o.recordFile = v;
+        } else if (a == "--replay") {
+            if (!value(v) || v.empty()) return fail("--replay expects a replay file");
+            o.replayFile = v;
+        } else if (a == "--replay-force") {
+            o.replayForce = true;
         } else if (program == Program::Window && a == "--resolution") {
             int w = 0, h = 0;
             char x = 0, extra = 0;
@@ -185,6 +202,16 @@ int ParseCommandLine(int argc, char** argv, Program program, AppOptions& o, std:
         }
     }
     if (online && offline) return fail("--offline and --online exclude each other");
+    if (!o.replayFile.empty()) {
+        // The replay file holds the run: what would change it cannot be given beside it.
+        for (const char* opt : {"--scene", "--seconds", "--seed", "--frame-dt", "--control", "--mobile", "--offline",
+                                "--online", "--data-dir", "--record"})
+            for (const std::string& given : args)
+                if (given == opt || given.rfind(std::string(opt) + "=", 0) == 0)
+                    return fail(std::string(opt) + " cannot be given with --replay (the replay file holds the run)");
+        return -1;
+    }
+    if (o.replayForce) return fail("--replay-force goes with --replay");
     const int tools = !o.exportProgress.empty() + !o.importProgress.empty() + o.rateVehicles;
     if (tools > 1) return fail("--export-progress, --import-progress and --rate-vehicles exclude each other");
     if (program == Program::Sim && !o.sceneGiven && tools == 0) return fail("--scene is required");

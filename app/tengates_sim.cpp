@@ -1,13 +1,20 @@
 // tengates-sim: plays a scene headless for a number of game seconds, prints the log, and ends
-// with the summary line, one JSON object, as the last line on stdout.
+// with the summary line, one JSON object, as the last line on stdout. With --record it also
+// writes a replay of the run; with --replay it plays one back and checks it as it goes.
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <iostream>
+#include <memory>
+#include <sstream>
 
 #include "app/AppCommon.h"
+#include "app/Replay.h"
 #include "engine/backends/Backends.h"
 #include "engine/core/Log.h"
+#include "engine/core/RunReport.h"
 #include "engine/core/Prefs.h"
 #include "engine/core/GameObject.h"
 #include "flow/ProgressTransfer.h"
@@ -73,6 +80,13 @@ int RateVehicles(const app::AppOptions& options) {
     return app::kExitOk;
 }
 
+std::string ReadText(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    std::ostringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -80,6 +94,11 @@ int main(int argc, char** argv) {
     app::AppOptions options;
     int rc = app::ParseCommandLine(argc, argv, app::Program::Sim, options, std::cerr);
     if (rc >= 0) return rc;
+    app::ReplayData replay;
+    if (!options.replayFile.empty()) {
+        rc = app::PrepareReplay(options, replay, std::cerr);
+        if (rc >= 0) return rc;
+    }
 
     if (!options.exportProgress.empty() || !options.importProgress.empty() || options.rateVehicles) {
         Debug::SetEcho(false);
@@ -96,28 +115,66 @@ int main(int argc, char** argv) {
             std::fprintf(stdout, "%s%s\n", level == LogLevel::Error ? "[error] " : "", text.c_str());
         });
 
-    std::string line;
+    std::string line, replayFailure;
+    int exitCode = app::kExitOk;
     {
         app::AppContext run(options);
         HeadlessBackends backends(*run.engine);
+        std::unique_ptr<app::ReplayPlayer> player;
+        std::unique_ptr<app::ReplayRecorder> recorder;
+        if (!options.replayFile.empty()) {
+            app::RestoreReplayProgress(replay);
+            player = std::make_unique<app::ReplayPlayer>(std::move(replay));
+            backends.SetInputFilter([&](std::vector<InputEvent>& events) { player->PlayInput(events); });
+            RunReport::AddSection("replay", [&] { return player->ReportJson(); });
+        } else if (!options.recordFile.empty()) {
+            recorder = std::make_unique<app::ReplayRecorder>(
+                options, options.controlFile.empty() ? std::string() : ReadText(options.controlFile));
+            backends.SetInputFilter([&](std::vector<InputEvent>& events) { recorder->RecordInput(events); });
+        }
         std::string error;
         if (!run.LoadStartScene(error)) {
             std::fprintf(stderr, "tengates-sim: %s\n", error.c_str());
             return app::kExitBadInput;
         }
+        if (recorder) recorder->SetScene(run.sceneName);
         if (!run.RunStartHooks(error)) {
             std::fprintf(stderr, "tengates-sim: %s\n", error.c_str());
             return app::kExitBadInput;
         }
         auto wallStart = std::chrono::steady_clock::now();
-        run.engine->Simulate(options.seconds, options.frameDt);
+        if (player) {
+            while (!player->done() && !run.engine->quitRequested()) {
+                run.engine->Frame(player->NextFrameDt());
+                if (!player->EndFrame(run)) replayFailure = player->failure();
+            }
+        } else {
+            long frames = Engine::FrameCountFor(options.seconds, options.frameDt);
+            for (long i = 0; i < frames && !run.engine->quitRequested(); ++i) {
+                if (recorder) recorder->BeginFrame(options.frameDt);
+                run.engine->Frame(options.frameDt);
+                if (recorder) recorder->EndFrame(run);
+            }
+        }
         double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
         run.RunEndHooks();
+        if (recorder && !recorder->Write(options.recordFile, 0, error)) {
+            std::fprintf(stderr, "tengates-sim: %s\n", error.c_str());
+            exitCode = app::kExitFailure;
+        }
         line = run.SummaryLine(wall);
         // The scene unloads here; its destroy calls may still log, and the summary stays last.
+    }
+    if (options.controlFileIsTemporary) {
+        std::error_code ec;
+        std::filesystem::remove(options.controlFile, ec);
     }
     std::fflush(stdout);
     std::fprintf(stdout, "%s\n", line.c_str());
     std::fflush(stdout);
-    return app::kExitOk;
+    if (!replayFailure.empty()) {
+        std::fprintf(stderr, "tengates-sim: %s\n", replayFailure.c_str());
+        return app::kExitFailure;
+    }
+    return exitCode;
 }

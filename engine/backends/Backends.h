@@ -3,6 +3,7 @@
 // seams; the headless set culls (renderer visibility), advances sound state, lays out and routes
 // the user interface and plays scripted input, so game behaviour is the same in both.
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,6 +22,10 @@ struct WindowOptions {
     std::string title = "Ten Gates";
 };
 
+// Sees each frame's device events before they are applied, and may change them: a recording
+// keeps them, a replay puts the recorded ones in their place.
+using InputEventFilter = std::function<void(std::vector<InputEvent>& events)>;
+
 // A timed input event for scripted runs and tests: applied at the first frame whose game time
 // reaches `time`.
 struct ScriptedInputEvent {
@@ -35,6 +40,7 @@ public:
     void Script(std::vector<ScriptedInputEvent> events);   // sorted by time on entry
     // Reads a script file: {"events": [{"time": 1.0, "kind": "KeyDown", "key": "up"}, ...]}.
     bool LoadScript(const std::string& path, std::string* error);
+    void SetInputFilter(InputEventFilter filter);
 private:
     struct Impl;
     std::unique_ptr<Impl> m_Impl;
@@ -72,6 +78,7 @@ public:
     bool paused() const;
     // The phases of the last presented frame.
     const FramePhases& lastFramePhases() const;
+    void SetInputFilter(InputEventFilter filter);
 private:
     struct Impl;
     std::unique_ptr<Impl> m_Impl;

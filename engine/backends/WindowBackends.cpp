@@ -120,6 +120,7 @@ struct WindowBackends::Impl : IInputBackend, IPresentationBackend {
     bool minimized = false;
     bool paused = false;
     std::vector<InputEvent> pending;
+    InputEventFilter filter;
     std::unordered_map<SDL_JoystickID, int> padSlot;
     std::vector<SDL_GameController*> controllers;
     FramePacer pacer;
@@ -144,6 +145,7 @@ struct WindowBackends::Impl : IInputBackend, IPresentationBackend {
 
     void Poll() override {
         Input::BeginFrame();
+        if (filter) filter(pending);
         for (auto& e : pending) Input::Apply(e);
         pending.clear();
         Input::EndFrame(Time::unscaledDeltaTime());
@@ -460,6 +462,7 @@ void WindowBackends::SetDebugView(bool on) { m_Impl->debug = on; }
 bool WindowBackends::debugView() const { return m_Impl->debug; }
 bool WindowBackends::paused() const { return m_Impl->paused; }
 const FramePhases& WindowBackends::lastFramePhases() const { return m_Impl->phases; }
+void WindowBackends::SetInputFilter(InputEventFilter filter) { m_Impl->filter = std::move(filter); }
 bool WindowBackends::audioOk() const { return m_Impl->audio && m_Impl->audio->ok(); }
 
 } // namespace tg

@@ -107,10 +107,14 @@ void Engine::Frame(float realDeltaSeconds) {
     rt.inFrame = false;
 }
 
-void Engine::Simulate(float seconds, float frameDt) {
-    if (!(frameDt > 0) || !std::isfinite(frameDt) || !(seconds > 0)) return;
+long Engine::FrameCountFor(float seconds, float frameDt) {
+    if (!(frameDt > 0) || !std::isfinite(frameDt) || !(seconds > 0)) return 0;
     // Counted in frames, so a time scale of 0 still ends.
-    long frames = static_cast<long>(std::ceil(static_cast<double>(seconds) / frameDt - 1e-6));
+    return static_cast<long>(std::ceil(static_cast<double>(seconds) / frameDt - 1e-6));
+}
+
+void Engine::Simulate(float seconds, float frameDt) {
+    long frames = FrameCountFor(seconds, frameDt);
     for (long i = 0; i < frames && !m_QuitRequested; ++i) Frame(frameDt);
 }
 

@@ -66,6 +66,8 @@ public:
     void Frame(float realDeltaSeconds);
     // Runs frames of `frameDt` until `seconds` of game time have passed (tests).
     void Simulate(float seconds, float frameDt = 1.0f / 60.0f);
+    // The number of frames Simulate runs for `seconds` (0 for values it refuses).
+    static long FrameCountFor(float seconds, float frameDt);
 
     void SetPhysics(IPhysicsBackend* p) { m_Physics = p; }
     IPhysicsBackend* physics() const { return m_Physics; }
