@@ -65,14 +65,11 @@ std::string Usage(Program p) {
                     (p == Program::Sim ? " --scene NAME|INDEX" : " [--scene NAME|INDEX]") +
                     " [--seconds S] [--seed N] [--frame-dt DT] [--quiet]\n"
                     "       [--control FILE] [--telemetry FILE.csv] [--mobile] [--offline|--online]\n"
-                    "       [--data-dir DIR] [--content DIR] [--record FILE]
-"
+                    "       [--data-dir DIR] [--content DIR] [--record FILE]\n"
                     "   or: " + ProgramName(p) + " --replay FILE [--replay-force] [--quiet] [--telemetry FILE.csv] [--content DIR]";
     if (p == Program::Window)
-        u += "
-       [--resolution WxH] [--fullscreen] [--screenshot-at SECONDS FILE.png] [--debug-view]"
-             "
-       [--frame-log FILE.csv]";
+        u += "\n       [--resolution WxH] [--fullscreen] [--screenshot-at SECONDS FILE.png] [--debug-view]"
+             "\n       [--frame-log FILE.csv]";
     return u + "\n";
 }
 
