@@ -194,8 +194,7 @@ void RunSession::OnDestroy() {
     m_Telemetry.Close();
     // No car keeps reading a control source that is going away.
     if (GameController::PlayerControlOverride() == m_Control) GameController::SetPlayerControlOverride(nullptr);
-    if (CarController* car = PlayerCar())
-        if (m_Control && car->CarControl() == m_Control) car->SetCarControl(nullptr);
+    if (CarController* car = PlayerCar()) car->Seat().Release(m_Control);
 }
 
 
