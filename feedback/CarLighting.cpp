@@ -33,17 +33,12 @@ void CarLighting::Start() {
 
 void CarLighting::SetCar(CarController* car) {
     if (m_Car.Get() == car) return;
-    if (CarController* old = m_Car.Get()) {
-        old->OnChangeGearAction.Unsubscribe(this);
-        SetActiveReverse(false);
-    }
+    if (m_Car.Get()) SetActiveReverse(false);
     m_Car = Ref<CarController>(car);
-    if (car) car->OnChangeGearAction.Subscribe(this, [this](int gear) { OnChangeGear(gear); });
+    m_OnChangeGear = car ? car->OnChangeGearAction.Subscribe([this](int gear) { OnChangeGear(gear); }) : Subscription();
 }
 
-void CarLighting::OnDestroy() {
-    if (CarController* car = m_Car.Get()) car->OnChangeGearAction.Unsubscribe(this);
-}
+void CarLighting::OnDestroy() { m_OnChangeGear.Reset(); }
 
 void CarLighting::Update() {
     if (CarController* car = m_Car.Get()) {

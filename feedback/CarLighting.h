@@ -70,6 +70,7 @@ private:
     Coroutine Blink(TurnsStates state);
 
     Ref<CarController> m_Car;
+    Subscription m_OnChangeGear;
     uint64_t m_BlinkHandle = 0;
 };
 

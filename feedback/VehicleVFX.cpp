@@ -77,10 +77,9 @@ void VehicleVFX::Awake() {
         SetEnabled(false);
         return;
     }
-    vehicle->ResetVehicleAction.Subscribe(this, [this] { ResetAllTrails(); });
-    vehicle->CollisionAction.Subscribe(this, [this](VehicleController* v, const Collision& c) { PlayCollisionParticles(v, &c); });
-    vehicle->CollisionStayAction.Subscribe(this, [this](VehicleController* v, const Collision& c) { CollisionStay(v, c); });
-    m_Subscribed = true;
+    m_OnReset = vehicle->ResetVehicleAction.Subscribe([this] { ResetAllTrails(); });
+    m_OnCollision = vehicle->CollisionAction.Subscribe([this](VehicleController* v, const Collision& c) { PlayCollisionParticles(v, &c); });
+    m_OnCollisionStay = vehicle->CollisionStayAction.Subscribe([this](VehicleController* v, const Collision& c) { CollisionStay(v, c); });
     GameObject* effects = GameObject::Create(detail::FormatLog("Effects for {0}", {vehicle->gameObject().Name()}));
     m_ParentForEffects = Ref<Transform>(&effects->transform());
     for (const Ref<Wheel>& wheel : vehicle->Wheels)
@@ -88,12 +87,9 @@ void VehicleVFX::Awake() {
 }
 
 void VehicleVFX::OnDestroy() {
-    if (VehicleController* vehicle = m_Vehicle.Get(); vehicle && m_Subscribed) {
-        vehicle->ResetVehicleAction.Unsubscribe(this);
-        vehicle->CollisionAction.Unsubscribe(this);
-        vehicle->CollisionStayAction.Unsubscribe(this);
-    }
-    m_Subscribed = false;
+    m_OnReset.Reset();
+    m_OnCollision.Reset();
+    m_OnCollisionStay.Reset();
     // The marks already laid fade out where they lie; then the effects object goes too.
     Transform* effects = m_ParentForEffects.Get();
     if (!effects) return;
@@ -285,18 +281,14 @@ void CarVFX::Awake() {
     for (ParticleSystem* smoke : {EngineHealth75Particles.Get(), EngineHealth50Particles.Get(), EngineHealth25Particles.Get()})
         Show(smoke, false);
     if (DamageableObject* engine = car->EngineDamageableObject.Get()) {
-        engine->OnChangeHealthAction.Subscribe(this, [this](float change) { OnChangeHealthEngine(change); });
-        m_EngineSubscribed = true;
+        m_OnEngineHealth = engine->OnChangeHealthAction.Subscribe([this](float change) { OnChangeHealthEngine(change); });
     }
-    car->BackFireAction.Subscribe(this, [this] { OnBackFire(); });
+    m_OnBackFire = car->BackFireAction.Subscribe([this] { OnBackFire(); });
 }
 
 void CarVFX::OnDestroy() {
-    if (CarController* car = m_Car.Get()) {
-        car->BackFireAction.Unsubscribe(this);
-        if (DamageableObject* engine = car->EngineDamageableObject.Get(); engine && m_EngineSubscribed)
-            engine->OnChangeHealthAction.Unsubscribe(this);
-    }
+    m_OnBackFire.Reset();
+    m_OnEngineHealth.Reset();
     VehicleVFX::OnDestroy();
 }
 
