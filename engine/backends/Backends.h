@@ -19,6 +19,7 @@ struct WindowOptions {
     bool debugView = false;           // start with the debug view shown (F1 toggles)
     bool vsync = true;                // false: no vertical sync, and no pacing without a target rate
     bool audio = true;                // open a sound device
+    std::string audioDevice;          // OpenAL device name; empty: the system's default
     std::string title = "Ten Gates";
 };
 
@@ -73,6 +74,9 @@ public:
     void SetDebugView(bool on);
     bool debugView() const;
     bool audioOk() const;
+    // The notice shown over the game for the first seconds of the run (a sound device that
+    // could not be opened: the game is mute, and says why once); empty when none is showing.
+    std::string notice() const;
     // Minimised, or unfocused without runInBackground: the program skips frames (the pause
     // notice has reached every component).
     bool paused() const;
