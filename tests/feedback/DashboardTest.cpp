@@ -17,7 +17,7 @@
 #include "engine/ui/Text.h"
 #include "feedback/Dashboard.h"
 #include "game/PlayerController.h"
-#include "game/Settings.h"
+#include "game/common/Settings.h"
 #include "vehicle/CarController.h"
 #include "vehicle/Wheel.h"
 
