@@ -23,30 +23,16 @@
 #include "game/GameController.h"
 #include "game/common/ICarControl.h"
 #include "vehicle/CarController.h"
+#include "vehicle/VehicleFixture.h"
 
 namespace tg {
 namespace {
 
-constexpr float kStep = 0.02f;
+using testing::kStep;
 constexpr float kWallZ = 4.0f;  // m ahead of the car's origin: its nose is about 2 m ahead
 
-class CrashWorld : public ::testing::Test {
+class CrashWorld : public testing::DrivingWorld {
 protected:
-    void SetUp() override {
-        Engine::Options o;
-        o.contentRoot = TG_SOURCE_DIR "/content";
-        engine = std::make_unique<Engine>(o);
-        Resources::SetContentRoot(TG_SOURCE_DIR "/content");
-        physics = CreatePhysicsWorld();
-        engine->SetPhysics(physics.get());
-        SceneManager::CreateEmptyScene("crash_test");
-        Time::SetFixedDeltaTime(kStep);
-        Random::InitState(11);
-    }
-    void TearDown() override {
-        engine.reset();
-        physics.reset();
-    }
     static GameObject* StaticBox(const char* name, Vector3 centre, Vector3 size, int layer) {
         GameObject* g = GameObject::Create(name);
         g->SetLayer(layer);
@@ -56,14 +42,11 @@ protected:
     }
     // The hatchback rolling at `speed` towards a wall kWallZ ahead, then the crash.
     void Crash(float speed, float seconds = 1.5f) {
-        StaticBox("Ground", {0, -0.5f, 0}, {40, 1, 80}, 9);
+        Ground({40, 1, 80});
         StaticBox("Wall", {0, 1.5f, kWallZ + 0.5f}, {10, 3, 1}, 11);
-        GameObject* t = Resources::LoadTemplate("cars/hatchback");
-        ASSERT_NE(t, nullptr);
-        GameObject* go = Instantiate(*t, {0, 0.02f, 0}, Quaternion::Identity());
-        car = go->GetComponent<CarController>();
-        car->SetCarControl(&control);
-        vdc = go->GetComponent<VehicleDamageController>();
+        car = SpawnCar("cars/hatchback", {0, 0.02f, 0});
+        ASSERT_NE(car, nullptr);
+        vdc = car->GetComponent<VehicleDamageController>();
         ASSERT_NE(vdc, nullptr);
         vdc->OnDamageAction.Subscribe(this, [this](DamageData) { ++impacts; });
         engine->Simulate(0.3f, kStep);  // settle on the springs
@@ -86,9 +69,6 @@ protected:
         return nullptr;
     }
 
-    std::unique_ptr<Engine> engine;
-    std::unique_ptr<IPhysicsBackend> physics;
-    PlainCarControl control;
     CarController* car = nullptr;
     VehicleDamageController* vdc = nullptr;
     int impacts = 0;
@@ -168,7 +148,7 @@ struct BikeCase {
 class BikeDamage : public CrashWorld, public ::testing::WithParamInterface<BikeCase> {};
 
 TEST_P(BikeDamage, TwoFullStrengthHitsOnTheNoseTakeItsPanelsOff) {
-    StaticBox("Ground", {0, -0.5f, 0}, {40, 1, 80}, 9);
+    Ground({40, 1, 80});
     GameObject* t = Resources::LoadTemplate(GetParam().templateName);
     ASSERT_NE(t, nullptr);
     GameObject* bike = Instantiate(*t, {0, 0.02f, 0}, Quaternion::Identity());
