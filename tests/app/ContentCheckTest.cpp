@@ -116,3 +116,31 @@ TEST(ContentCheckArguments, BadArgumentsExitWithTwo) {
 }
 
 } // namespace
+
+namespace {
+
+// One index space: a level whose cars are not in the roster's order is reported car by car.
+TEST_F(ContentCheck, LevelCarsOutOfTheRostersOrder) {
+    Write(root / "templates" / "v" / "first.json",
+          R"({"objects": [{"name": "First", "components": [{"type": "CarController", "VehicleName": "First"}]}]})");
+    Write(root / "templates" / "v" / "second.json",
+          R"({"objects": [{"name": "Second", "components": [{"type": "CarController", "VehicleName": "Second"}]}]})");
+    Write(root / "resources" / "Roster.json", R"({"type": "VehicleRoster", "fields": {"Vehicles": [
+        {"Name": "First", "Template": "template:v/first"}, {"Name": "Second", "Template": "template:v/second", "Price": 100}]}})");
+    Write(root / "scenes" / "s1.json", R"({"objects": [{"name": "Game", "components": [{"type": "GameController"}]},
+        {"template": "v/second", "name": "Car_0"}, {"template": "v/first", "name": "Car_1"}]})");
+    CheckResult r = Check();
+    EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
+    EXPECT_NE(r.out.find("s1.json: car 0 (object \"Car_0\") is the Second, but vehicle 0 of"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("s1.json: car 1 (object \"Car_1\") is the First, but vehicle 1 of"), std::string::npos) << r.out;
+
+    // In the roster's order it is clean; a scene outside the level slots is not held to it.
+    Write(root / "scenes" / "s1.json", R"({"objects": [{"name": "Game", "components": [{"type": "GameController"}]},
+        {"template": "v/first", "name": "Car_0"}, {"template": "v/second", "name": "Car_1"}]})");
+    Write(root / "scenes" / "extra.json", R"({"objects": [{"name": "Game", "components": [{"type": "GameController"}]},
+        {"template": "v/second", "name": "Car_0"}]})");
+    r = Check();
+    EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+}
+
+} // namespace
