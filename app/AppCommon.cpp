@@ -188,12 +188,14 @@ int ParseCommandLine(int argc, char** argv, Program program, AppOptions& o, std:
                 return fail("--frame-log folder \"" + p.parent_path().string() + "\" does not exist");
             o.frameLogFile = v;
         } else if (program == Program::Window && a == "--screenshot-at") {
-            if (!value(v) || !ParseFloat(v, o.screenshotAt) || o.screenshotAt < 0)
+            AppOptions::Screenshot shot;
+            if (!value(v) || !ParseFloat(v, shot.at) || shot.at < 0)
                 return fail("--screenshot-at expects seconds (0 or more) and a PNG file, got \"" + v + "\"");
             if (i + 1 >= args.size()) return fail("--screenshot-at expects a PNG file after the seconds");
-            o.screenshotFile = args[++i];
-            std::string f = o.screenshotFile;
+            shot.file = args[++i];
+            const std::string& f = shot.file;
             if (f.size() < 5 || f.substr(f.size() - 4) != ".png") return fail("--screenshot-at expects a file ending in .png, got \"" + f + "\"");
+            o.screenshots.push_back(shot);
         } else {
             return fail("unknown option \"" + args[i] + "\"");
         }

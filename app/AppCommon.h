@@ -57,8 +57,12 @@ struct AppOptions {
     // The window only.
     int width = 1280, height = 720;  // px
     bool fullscreen = false;
-    float screenshotAt = -1;         // s of game time; < 0 none
-    std::string screenshotFile;
+    // --screenshot-at may be given several times; the shots are taken in order of their times.
+    struct Screenshot {
+        float at = 0;                // s of game time
+        std::string file;            // PNG
+    };
+    std::vector<Screenshot> screenshots;
     bool debugView = false;
     std::string frameLogFile;        // CSV, one row of phase times per presented frame
 };

@@ -1,9 +1,10 @@
 // tengates: the game in a window. Plays the start scene (the menu by default) until the window
-// closes, or for --seconds of game time; --screenshot-at writes one frame to a PNG (and ends the
+// closes, or for --seconds of game time; --screenshot-at writes frames to PNGs (and ends the
 // run when no --seconds was given). Every run is recorded as it goes: F5 keeps the last minute
 // as a replay in the user's data folder, --record FILE writes the whole run at the end, and
 // --replay FILE plays one back (Tab: a free camera).
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
@@ -96,7 +97,10 @@ int main(int argc, char** argv) {
     }
     if (recorder) recorder->SetScene(run.sceneName);
     auto wallStart = std::chrono::steady_clock::now();
-    bool shotRequested = false, shotDone = false;
+    std::vector<app::AppOptions::Screenshot> shots = options.screenshots;
+    std::stable_sort(shots.begin(), shots.end(), [](const auto& a, const auto& b) { return a.at < b.at; });
+    size_t nextShot = 0;  // the shot to ask for next
+    bool shotRequested = false;
     int exitCode = app::kExitOk;
     std::string replayFailure;
     while (backends.PumpEvents()) {
@@ -106,8 +110,8 @@ int main(int argc, char** argv) {
         double realDt = catchingUp ? 0.0 : backends.PaceFrame();
         double dt = player ? player->NextFrameDt() : realDt;
         if (!player && backends.paused()) continue;
-        if (options.screenshotAt >= 0 && !shotRequested && run.simSeconds() + dt >= options.screenshotAt) {
-            backends.RequestScreenshot(options.screenshotFile);
+        if (nextShot < shots.size() && !shotRequested && run.simSeconds() + dt >= shots[nextShot].at) {
+            backends.RequestScreenshot(shots[nextShot].file);
             shotRequested = true;
         }
         if (recorder) recorder->BeginFrame(static_cast<float>(dt));
@@ -127,15 +131,16 @@ int main(int argc, char** argv) {
         }
         bool ok = false;
         std::string shotError;
-        if (shotRequested && !shotDone && backends.ScreenshotTaken(ok, shotError)) {
-            shotDone = true;
+        if (shotRequested && backends.ScreenshotTaken(ok, shotError)) {
+            shotRequested = false;
             if (ok) {
-                Debug::Log("Screenshot written to {0}", options.screenshotFile);
+                Debug::Log("Screenshot written to {0}", shots[nextShot].file);
             } else {
                 std::fprintf(stderr, "tengates: screenshot failed: %s\n", shotError.c_str());
                 exitCode = app::kExitFailure;
             }
-            if (!options.secondsGiven) break;
+            ++nextShot;
+            if (nextShot == shots.size() && !options.secondsGiven) break;
         }
         if (options.secondsGiven && run.simSeconds() >= options.seconds) break;
     }

@@ -11,7 +11,10 @@ namespace tg {
 TG_REGISTER_COMPONENT(CarLighting);
 
 CarLighting::CarLighting(const CarLighting& o)
-    : Behaviour(o), TurnsSwitchHalfRepeatTime(o.TurnsSwitchHalfRepeatTime), AdditionalLighting(o.AdditionalLighting) {}
+    : Behaviour(o),
+      TurnsSwitchHalfRepeatTime(o.TurnsSwitchHalfRepeatTime),
+      AdditionalLighting(o.AdditionalLighting),
+      MainLightsOnStart(o.MainLightsOnStart) {}
 
 // ---- lifecycle -------------------------------------------------------------------------------
 
@@ -29,6 +32,17 @@ void CarLighting::Start() {
     for (auto* list : {&MainLights, &LeftTurnLights, &RightTurnLights, &BrakeLights, &ReverseLights})
         for (Ref<LightObject>& lamp : *list)
             if (lamp) lamp->TryInitSoftSwitch();
+    if (MainLightsOnStart && !MainLights.empty()) {
+        // Lit without a fade: a lamp that has not started yet lights at its own start, one that
+        // has is switched now.
+        MainLightsIsOn = true;
+        for (Ref<LightObject>& lamp : MainLights) {
+            if (!lamp) continue;
+            lamp->EnableOnStart = true;
+            if (lamp->Internal_Started()) lamp->Switch(true, true);
+        }
+        OnSetActiveLight.Invoke(CarLightType::Main, true);
+    }
 }
 
 void CarLighting::SetCar(CarController* car) {
@@ -152,6 +166,7 @@ Coroutine CarLighting::Blink(TurnsStates state) {
 void CarLighting::Reflect(Reflector& r) {
     r.Field("TurnsSwitchHalfRepeatTime", TurnsSwitchHalfRepeatTime);
     r.Field("AdditionalLighting", AdditionalLighting);
+    r.Field("MainLightsOnStart", MainLightsOnStart);
     r.Method("SwitchMainLights", [this] { SwitchMainLights(); });
     r.Method("SwithOffAllLights", [this] { SwithOffAllLights(); });
 }
