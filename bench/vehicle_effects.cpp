@@ -36,7 +36,7 @@
 #include "engine/render/TrailRenderer.h"
 #include "feedback/CarLighting.h"
 #include "feedback/VehicleVFX.h"
-#include "game/ICarControl.h"
+#include "game/common/ICarControl.h"
 #include "vehicle/CarController.h"
 
 using namespace tg;
