@@ -5,7 +5,7 @@
 #
 # Axes as everywhere: x right, y up, z forward; the root sits on the ground midway between the
 # axles' ground points. docs/vehicles.md explains the designer values.
-import json, math, os, re
+import copy, json, math, os, re
 
 OUT = os.path.dirname(os.path.abspath(__file__))
 G = 9.81
@@ -63,10 +63,46 @@ def limb(name, a, b, thickness, color):
     return box(name, c, (thickness, l, thickness), color, 0.3, rot)
 
 
-def lamp(name, pos, size, glass, emission=None, rot=None):
-    g = material(glass, 0.9, shader="glass", transparent=True)
-    if emission: g["emission"] = emission
-    return mesh(name, pos, {"kind": "lamp", "size": r3(size)}, [material([0.08, 0.08, 0.09, 1], 0.2), g], rot)
+def lamp(name, pos, size, glass, kind, on_material, rot=None, soft=False, beam=None):
+    # A lamp the bike's lighting switches: the car's lamp kinds and lit materials.
+    o = mesh(name, pos, {"kind": "lamp", "size": r3(size)},
+             [material([0.08, 0.08, 0.09, 1], 0.2), material(glass, 0.9, shader="glass", transparent=True)], rot)
+    o["components"][1]["castShadows"] = False
+    light = {"type": "LightObject", "Health": 20, "GlassMaterialIndex": 1, "BrokenGlassMaterial": "lamp_glass_broken",
+             "DestroyClip": "synth:glass_break", "CarLightType": kind, "OnLightMaterial": on_material,
+             "IsSoftSwitch": soft}
+    if beam:
+        light["LightGO"] = beam + "/Beam"
+        light["Intensity"] = 1.6
+        o["children"] = [{"name": "Beam", "active": False, "position": [0, 0, 0.1], "rotation": [6, 0, 0],
+                          "components": [{"type": "Light", "lightType": "Spot", "color": [1, 0.95, 0.85],
+                                          "intensity": 2.6, "range": 38, "spotAngle": 56, "shadows": False}]}]
+    o["components"].append(light)
+    return o
+
+
+AMBER = [0.6, 0.35, 0.05, 1]
+
+
+def effects(b):
+    # The car's particles and skid mark (the hatchback's, from cars/hatchback.json), placed on the
+    # bike: exhaust, boost and backfire at the silencer's end, engine smoke above the engine, a
+    # skid mark as wide as the rear tyre.
+    with open(os.path.join(OUT, "..", "cars", "hatchback.json")) as f:
+        car = json.load(f)["objects"][0]
+    vfx = copy.deepcopy(next(c for c in car["children"] if c["name"] == "VFX"))
+    tail = b["exhaust"][1]
+    for c in vfx["children"]:
+        if c["name"] in ("Exhaust", "Boost", "Backfire"):
+            c["position"] = r3([tail[0], tail[1], tail[2] - 0.05])
+        elif c["name"].startswith("EngineSmoke"):
+            e = b["engine"][0]
+            c["position"] = r3([e[0], e[1] + b["engine"][1][1] / 2 + 0.05, e[2]])
+        elif c["name"] == "SkidMark":
+            for comp in c["components"]:
+                if comp["type"] == "TrailRenderer":
+                    comp["startWidth"] = comp["endWidth"] = b["rear"]["width"]
+    return vfx
 
 
 def wheel_view(radius, width, rim):
@@ -116,8 +152,12 @@ def bike(b):
         rod("GripL", [-half_bar - 0.02, grip_y, grip_z], [-half_bar + 0.1, grip_y, grip_z], 0.022, dark),
         rod("GripR", [half_bar - 0.1, grip_y, grip_z], [half_bar + 0.02, grip_y, grip_z], 0.022, dark),
         box("Clamp", [0, grip_y - 0.04, grip_z - 0.02], (0.2, 0.05, 0.08), dark),
-        lamp("Head", [0, b["headlamp"][0], b["headlamp"][1]], (0.17, 0.12, 0.06), [1, 1, 0.95, 1],
-             [0.6, 0.6, 0.55, 1]),
+        lamp("Head", [0, b["headlamp"][0], b["headlamp"][1]], (0.17, 0.12, 0.06), [1, 1, 0.95, 1], "Main",
+             "lamp_head_on", soft=True, beam="Handlebar/Head"),
+        lamp("IndicatorFL", [-0.14, b["headlamp"][0] - 0.02, b["headlamp"][1] - 0.02], (0.05, 0.04, 0.04), AMBER,
+             "TurnLeft", "lamp_indicator_on"),
+        lamp("IndicatorFR", [0.14, b["headlamp"][0] - 0.02, b["headlamp"][1] - 0.02], (0.05, 0.04, 0.04), AMBER,
+             "TurnRight", "lamp_indicator_on"),
     ]}
 
     # ---- rear: the swing arm carries the rear wheel model ----
@@ -174,7 +214,14 @@ def bike(b):
              rod("FrameDown", [0, head[1] - 0.12, head[2]], [0, b["engine"][0][1] - 0.1, b["engine"][0][2] + 0.2],
                  0.035, b["frame"]),
              rod("Exhaust", b["exhaust"][0], b["exhaust"][1], 0.05, [0.55, 0.55, 0.58, 1], 0.85),
-             lamp("Tail", b["taillamp"], (0.14, 0.07, 0.04), [0.8, 0.05, 0.05, 1], None, [0, 180, 0])]
+             lamp("Tail", b["taillamp"], (0.14, 0.05, 0.04), [0.5, 0.03, 0.03, 1], "Brake", "lamp_brake_on",
+                  [0, 180, 0]),
+             lamp("TailLight", [0, b["taillamp"][1] + 0.05, b["taillamp"][2]], (0.14, 0.03, 0.035),
+                  [0.45, 0.03, 0.03, 1], "Main", "lamp_tail_on", [0, 180, 0]),
+             lamp("IndicatorRL", [-0.12, b["taillamp"][1] - 0.03, b["taillamp"][2] + 0.02], (0.05, 0.04, 0.04), AMBER,
+                  "TurnLeft", "lamp_indicator_on", [0, 180, 0]),
+             lamp("IndicatorRR", [0.12, b["taillamp"][1] - 0.03, b["taillamp"][2] + 0.02], (0.05, 0.04, 0.04), AMBER,
+                  "TurnRight", "lamp_indicator_on", [0, 180, 0])]
     # What a bike loses in a crash: the fairing and its mirrors, or the number plate.
     for name, pos, size in b.get("mirrors", []):
         body.append(box(name, pos, size, dark, 0.8))
@@ -190,6 +237,7 @@ def bike(b):
         "components": [
             {"type": "Rigidbody", "mass": b["mass"], "drag": b["drag"], "angularDrag": 0.1,
              "interpolation": "Interpolate"},
+            {"type": "CarLighting", "TurnsSwitchHalfRepeatTime": 0.5},
             {"type": "BikeController", "VehicleName": b["name"],
              "Wheels": ["Wheels/Front:BikeWheel", "Wheels/Rear:BikeWheel"], "COM": "COM",
              "BaseViews": ["Body/Tank:MeshRenderer"], "EngineDamageableObject": "Engine:DamageableObject",
@@ -222,6 +270,7 @@ def bike(b):
                              view="Handlebar/FrontFork/View"),
                 wheel_object("Rear", [0, yr, zr], b["rear"], b["brakes"][1], steer=0, drive=True,
                              view="RearFork/View")]},
+            effects(b),
             {"template": "rigs/car_sound", "name": "Sound",
              "components": [{"type": "CarSFX", "MinEnginePitch": b["sound"][0], "MaxEnginePitch": b["sound"][1]}]},
         ]}
