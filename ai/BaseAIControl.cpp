@@ -41,7 +41,7 @@ void BaseAIControl::RegisterDriver() {
 bool BaseAIControl::BindCar() {
     Car = Ref<CarController>(GetComponent<CarController>());
     if (!Car) return false;
-    Car->SetCarControl(this);
+    Car->Seat().Take(this, ControlClaim::Driver);
     return true;
 }
 

@@ -9,6 +9,9 @@ namespace tg {
 
 class PositioningAIControl : public BaseAIControl {
 public:
+    // Its car keeps it when the player's rig binds: the player only watches.
+    bool FollowsPath() const override { return true; }
+
     // Designer field; empty means the scene's FirstPath.
     Ref<tg::AIPath> AIPath;
 

@@ -78,7 +78,8 @@ std::string Usage(Program p) {
                     (p == Program::Sim ? " --scene NAME|INDEX" : " [--scene NAME|INDEX]") +
                     " [--seconds S] [--seed N] [--frame-dt DT] [--quiet]\n"
                     "       [--control FILE] [--telemetry FILE.csv] [--mobile] [--offline|--online]\n"
-                    "       [--data-dir DIR] [--content DIR]";
+                    "       [--data-dir DIR] [--content DIR] [--record FILE]\n"
+                    "   or: " + ProgramName(p) + " --replay FILE [--replay-force] [--quiet] [--telemetry FILE.csv] [--content DIR]";
     if (p == Program::Window)
         u += "\n       [--resolution WxH] [--fullscreen] [--screenshot-at SECONDS FILE.png] [--debug-view]"
              "\n       [--frame-log FILE.csv]";
@@ -91,6 +92,7 @@ int ParseCommandLine(int argc, char** argv, Program program, AppOptions& o, std:
     if (program == Program::Window) {
         o.seconds = -1;
         o.scene = "0";
+        o.playerInputDrives = true;
     }
     std::vector<std::string> args(argv + 1, argv + argc);
     auto fail = [&](const std::string& msg) {
@@ -175,6 +177,18 @@ int ParseCommandLine(int argc, char** argv, Program program, AppOptions& o, std:
             (a == "--export-progress" ? o.exportProgress : o.importProgress) = v;
         } else if (program == Program::Sim && a == "--rate-vehicles") {
             o.rateVehicles = true;
+        } else if (a == "--record") {
+            if (!value(v) || v.empty()) return fail("--record expects a replay file to write");
+            std::filesystem::path p(v);
+            std::error_code ec;
+            if (p.has_parent_path() && !std::filesystem::is_directory(p.parent_path(), ec))
+                return fail("--record folder \"" + p.parent_path().string() + "\" does not exist");
+            o.recordFile = v;
+        } else if (a == "--replay") {
+            if (!value(v) || v.empty()) return fail("--replay expects a replay file");
+            o.replayFile = v;
+        } else if (a == "--replay-force") {
+            o.replayForce = true;
         } else if (program == Program::Window && a == "--resolution") {
             int w = 0, h = 0;
             char x = 0, extra = 0;
@@ -195,12 +209,14 @@ int ParseCommandLine(int argc, char** argv, Program program, AppOptions& o, std:
                 return fail("--frame-log folder \"" + p.parent_path().string() + "\" does not exist");
             o.frameLogFile = v;
         } else if (program == Program::Window && a == "--screenshot-at") {
-            if (!value(v) || !ParseFloat(v, o.screenshotAt) || o.screenshotAt < 0)
+            AppOptions::Screenshot shot;
+            if (!value(v) || !ParseFloat(v, shot.at) || shot.at < 0)
                 return fail("--screenshot-at expects seconds (0 or more) and a PNG file, got \"" + v + "\"");
             if (i + 1 >= args.size()) return fail("--screenshot-at expects a PNG file after the seconds");
-            o.screenshotFile = args[++i];
-            std::string f = o.screenshotFile;
+            shot.file = args[++i];
+            const std::string& f = shot.file;
             if (f.size() < 5 || f.substr(f.size() - 4) != ".png") return fail("--screenshot-at expects a file ending in .png, got \"" + f + "\"");
+            o.screenshots.push_back(shot);
         } else {
             return fail("unknown option \"" + args[i] + "\"");
         }
@@ -213,6 +229,16 @@ int ParseCommandLine(int argc, char** argv, Program program, AppOptions& o, std:
                           std::filesystem::equivalent(o.telemetryFile, o.controlFile, ec);
         if (same) return fail("--telemetry \"" + o.telemetryFile + "\" is the --control script; name another file");
     }
+    if (!o.replayFile.empty()) {
+        // The replay file holds the run: what would change it cannot be given beside it.
+        for (const char* opt : {"--scene", "--seconds", "--seed", "--frame-dt", "--control", "--mobile", "--offline",
+                                "--online", "--data-dir", "--record"})
+            for (const std::string& given : args)
+                if (given == opt || given.rfind(std::string(opt) + "=", 0) == 0)
+                    return fail(std::string(opt) + " cannot be given with --replay (the replay file holds the run)");
+        return -1;
+    }
+    if (o.replayForce) return fail("--replay-force goes with --replay");
     const int tools = !o.exportProgress.empty() + !o.importProgress.empty() + o.rateVehicles;
     if (tools > 1) return fail("--export-progress, --import-progress and --rate-vehicles exclude each other");
     if (program == Program::Sim && !o.sceneGiven && tools == 0) return fail("--scene is required");

@@ -5,9 +5,10 @@
 //
 //   tengates-sim --scene NAME|INDEX [--seconds S] [--seed N] [--frame-dt DT] [--quiet]
 //                [--control FILE] [--telemetry FILE.csv] [--mobile] [--offline|--online]
-//                [--data-dir DIR] [--content DIR]
+//                [--data-dir DIR] [--content DIR] [--record FILE]
 //   tengates-sim --export-progress FILE.json | --import-progress FILE.json [--data-dir DIR]
 //   tengates-sim --rate-vehicles [--frame-dt DT]
+//   tengates-sim --replay FILE [--replay-force] [--quiet] [--telemetry FILE.csv] [--content DIR]
 //   tengates     the same (scene default 0, runs until the window closes) plus
 //                [--resolution WxH] [--fullscreen] [--screenshot-at SECONDS FILE.png] [--debug-view]
 //                [--frame-log FILE.csv]
@@ -46,11 +47,22 @@ struct AppOptions {
     std::string exportProgress;     // write the saved keys to this JSON file
     std::string importProgress;     // check and write the saved keys of this JSON file
     bool rateVehicles = false;      // measure the roster's vehicles, print their ratings
+    std::string recordFile;         // --record: the replay file written at the end
+    std::string replayFile;         // --replay: the run comes from this file
+    bool replayForce = false;       // --replay-force: play a replay of other content or build
+    bool controlFileIsTemporary = false;  // a replay's script, written for this run
+    // The player's own input drives the car when no script does (the window, and replays of
+    // window runs); headless, the car otherwise holds still.
+    bool playerInputDrives = false;
     // The window only.
     int width = 1280, height = 720;  // px
     bool fullscreen = false;
-    float screenshotAt = -1;         // s of game time; < 0 none
-    std::string screenshotFile;
+    // --screenshot-at may be given several times; the shots are taken in order of their times.
+    struct Screenshot {
+        float at = 0;                // s of game time
+        std::string file;            // PNG
+    };
+    std::vector<Screenshot> screenshots;
     bool debugView = false;
     std::string frameLogFile;        // CSV, one row of phase times per presented frame
 };

@@ -16,7 +16,7 @@ struct RegisterRunSession {
                      o.telemetryFile = ctx.options.telemetryFile;
                      // Headless, the player's car holds still without a script; in the window
                      // the player's own input drives it.
-                     o.zeroControlWithoutScript = ctx.options.program == Program::Sim;
+                     o.zeroControlWithoutScript = !ctx.options.playerInputDrives;
                      return RunSession::Begin(o, error);
                  },
                  [](AppContext& ctx) {

@@ -10,6 +10,7 @@
 #include "engine/core/Registry.h"
 #include "engine/core/RunReport.h"
 #include "engine/core/Time.h"
+#include "feedback/CarLighting.h"
 #include "damage/DetachableObject.h"
 #include "damage/VehicleDamageController.h"
 #include "game/GameController.h"
@@ -173,6 +174,20 @@ void RunSession::FixedUpdate() {
             case ControlCommand::NextGear: car->NextGear(); break;
             case ControlCommand::PrevGear: car->PrevGear(); break;
             case ControlCommand::ResetCar: car->ResetVehicle(); break;
+            // The light commands reach the car's lamps as the light keys do; a car without
+            // lighting ignores them.
+            case ControlCommand::SwitchLights:
+                if (CarLighting* l = car->GetComponent<CarLighting>()) l->SwitchMainLights();
+                break;
+            case ControlCommand::LeftTurn:
+                if (CarLighting* l = car->GetComponent<CarLighting>()) l->TurnsEnable(TurnsStates::Left);
+                break;
+            case ControlCommand::RightTurn:
+                if (CarLighting* l = car->GetComponent<CarLighting>()) l->TurnsEnable(TurnsStates::Right);
+                break;
+            case ControlCommand::AlarmTurn:
+                if (CarLighting* l = car->GetComponent<CarLighting>()) l->TurnsEnable(TurnsStates::Alarm);
+                break;
         }
     }
 }
@@ -196,8 +211,7 @@ void RunSession::OnDestroy() {
     m_Telemetry.Close();
     // No car keeps reading a control source that is going away.
     if (GameController::PlayerControlOverride() == m_Control) GameController::SetPlayerControlOverride(nullptr);
-    if (CarController* car = PlayerCar())
-        if (m_Control && car->CarControl() == m_Control) car->SetCarControl(nullptr);
+    if (CarController* car = PlayerCar()) car->Seat().Release(m_Control);
 }
 
 

@@ -16,6 +16,10 @@ const char* ControlCommandName(ControlCommand c) {
         case ControlCommand::NextGear: return "NextGear";
         case ControlCommand::PrevGear: return "PrevGear";
         case ControlCommand::ResetCar: return "ResetCar";
+        case ControlCommand::SwitchLights: return "SwitchLights";
+        case ControlCommand::LeftTurn: return "LeftTurn";
+        case ControlCommand::RightTurn: return "RightTurn";
+        case ControlCommand::AlarmTurn: return "AlarmTurn";
     }
     return "?";
 }
@@ -43,11 +47,15 @@ const struct { const char* name; ControlCommand command; } kCommands[] = {
     {"NextGear", ControlCommand::NextGear},
     {"PrevGear", ControlCommand::PrevGear},
     {"ResetCar", ControlCommand::ResetCar},
+    {"SwitchLights", ControlCommand::SwitchLights},
+    {"LeftTurn", ControlCommand::LeftTurn},
+    {"RightTurn", ControlCommand::RightTurn},
+    {"AlarmTurn", ControlCommand::AlarmTurn},
 };
 
 const char* kExpectedWords =
     "expected NAME=VALUE with NAME one of Acceleration, BrakeReverse, Horizontal, Pitch, HandBrake, "
-    "Boost, or one of the commands NextGear, PrevGear, ResetCar";
+    "Boost, or one of the commands NextGear, PrevGear, ResetCar, SwitchLights, LeftTurn, RightTurn, AlarmTurn";
 
 // A token from the script as an error message shows it: at most 80 characters, with control
 // characters, bytes outside ASCII, quotes and backslashes escaped, so a binary or huge file

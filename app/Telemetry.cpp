@@ -55,7 +55,7 @@ std::string Telemetry::Header(int wheelCount) {
         std::string w = ",w" + std::to_string(i) + "_";
         h += w + "rpm" + w + "fslip" + w + "sslip" + w + "slipn" + w + "temp" + w + "ground" + w + "grounded";
     }
-    return h;
+    return h + ",roll_deg,pitch_deg,yaw_deg";
 }
 
 std::string Telemetry::Row(float t, const CarController& car, int wheelColumns) {
@@ -88,6 +88,12 @@ std::string Telemetry::Row(float t, const CarController& car, int wheelColumns) 
         r += ',';
         Cell(r, GroundName(*w));
         r += w->IsGrounded() ? ",1" : ",0";
+    }
+    const Vector3 euler = car.transform().eulerAngles();
+    for (float v : {euler.z, euler.x, euler.y}) {
+        r += ',';
+        // Six significant digits would print an angle a hair under 360 as "360"; it is 0.
+        Num(r, v >= 359.9995f ? 0.0f : v);
     }
     return r;
 }

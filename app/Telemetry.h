@@ -6,13 +6,14 @@
 //   CurrentSteerAngle,Acceleration,BrakeReverse
 //
 // then for each wheel i (the car's Wheels order) w{i}_rpm,w{i}_fslip,w{i}_sslip,w{i}_slipn,
-// w{i}_temp,w{i}_ground,w{i}_grounded. Units: t s of game time, x y z m (world position of the
+// w{i}_temp,w{i}_ground,w{i}_grounded, and last roll_deg,pitch_deg,yaw_deg. Units: t s of game time, x y z m (world position of the
 // car's root), CurrentSpeed m/s, VelocityAngle deg, EngineRPM rpm, CurrentGear -1 reverse,
 // 0 neutral, 1 … n, EngineLoad -1 … 1, CurrentTurbo 0 … 1, BoostAmount s of reserve left,
 // CurrentSteerAngle deg (positive right), Acceleration and BrakeReverse the control source's
 // pedals 0 … 1; per wheel rpm rev/min, fslip and sslip the physics wheel's signed slips of the
 // step, slipn 0 … 1 into the skid region, temp 0 … 1, ground the surface's asset name (empty in
-// the air), grounded 0 or 1.
+// the air), grounded 0 or 1; roll_deg, pitch_deg and yaw_deg the car root's Euler angles as the
+// project reads them back (turns about z, x and y, each in [0, 360)).
 //
 // The wheel columns follow the car of the first row. A later car with fewer wheels leaves the
 // missing cells empty; one with more wheels has only the first ones written.

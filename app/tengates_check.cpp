@@ -10,6 +10,8 @@
 // line on stdout, then a count), 2 for bad arguments.
 
 #include <algorithm>
+#include <map>
+#include <memory>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -27,6 +29,9 @@
 #include "engine/core/Scene.h"
 #include "engine/input/InputSettings.h"
 #include "engine/physics/Physics.h"
+#include "flow/VehicleRoster.h"
+#include "game/GameController.h"
+#include "vehicle/CarController.h"
 
 namespace fs = std::filesystem;
 
@@ -36,6 +41,7 @@ constexpr int kExitClean = 0;
 constexpr int kExitProblems = 1;
 constexpr int kExitBadArguments = 2;
 constexpr int kLevelCount = 10;  // build indices 1 … 10; index 0 is the menu
+constexpr int kSelectableCars = 8;  // the saved car index picks among a level's first eight cars
 
 struct Report {
     std::vector<std::string> problems;
@@ -126,10 +132,13 @@ void CheckBuildList(Report& report) {
     }
 }
 
-void CheckScenes(Report& report) {
+// The scenes as built, kept for the checks across files.
+using BuiltScenes = std::map<std::string, std::unique_ptr<tg::Scene>>;
+
+void CheckScenes(Report& report, BuiltScenes& built) {
     for (const std::string& name : JsonNames(fs::path(tg::Resources::ContentRoot()) / "scenes")) {
         ++report.files;
-        tg::Scene scratch(name, -1);
+        tg::Scene& scratch = *(built[name] = std::make_unique<tg::Scene>(name, -1));
         std::vector<std::string> problems;
         {
             LoggedErrors logged(report);
@@ -137,6 +146,49 @@ void CheckScenes(Report& report) {
             report.AddAll(problems);
         }
         CheckLayers(tg::content::ScenePath(name), scratch, report);
+    }
+}
+
+std::string NameOfVehicle(const tg::GameObject* go) {
+    const tg::VehicleController* v = go ? go->GetComponent<tg::VehicleController>() : nullptr;
+    return v ? v->VehicleName : std::string();
+}
+
+// One index space: car n of a level is vehicle n of the roster (the showrooms list the roster
+// itself, and the saved "Current_Car" picks a level's car by that index). A level's cars are the
+// game controller's designer list followed by the scene's other cars, in scene order.
+void CheckIndexSpace(Report& report, const BuiltScenes& built) {
+    std::string error;
+    std::vector<std::string> scenes;
+    if (!tg::content::LoadBuildList(scenes, error)) return;  // reported with the build list
+    std::unique_ptr<tg::Asset> asset = tg::content::LoadAssetFile("Roster", error);
+    auto* roster = dynamic_cast<tg::VehicleRoster*>(asset.get());
+    if (!roster) return;  // the roster's own problems are reported with the assets
+    const std::string rosterPath = tg::Resources::ContentRoot() + "/resources/Roster.json";
+    for (size_t index = 1; index < scenes.size() && index <= static_cast<size_t>(kLevelCount); ++index) {
+        auto it = built.find(scenes[index]);
+        if (it == built.end()) continue;
+        tg::Scene& scene = *it->second;
+        const tg::GameController* controller = nullptr;
+        std::vector<const tg::CarController*> cars;
+        for (auto& owned : scene.Internal_Objects())
+            if (auto* gc = owned->GetComponent<tg::GameController>()) controller = gc;
+        if (!controller) continue;
+        for (const auto& ref : controller->AllCars)
+            if (const tg::CarController* c = ref.Get()) cars.push_back(c);
+        for (auto& owned : scene.Internal_Objects())
+            if (auto* c = owned->GetComponent<tg::CarController>(); c && std::find(cars.begin(), cars.end(), c) == cars.end())
+                cars.push_back(c);
+        const int n = std::min<int>({kSelectableCars, static_cast<int>(cars.size()), roster->Count()});
+        for (int i = 0; i < n; ++i) {
+            const std::string want = NameOfVehicle(roster->At(i)->Template.Get());
+            const std::string have = cars[static_cast<size_t>(i)]->VehicleName;
+            if (want == have) continue;
+            report.Add(tg::content::ScenePath(scenes[index]) + ": car " + std::to_string(i) + " (object \"" +
+                       tg::ObjectPath(cars[static_cast<size_t>(i)]->gameObject()) + "\") is the " + have + ", but vehicle " +
+                       std::to_string(i) + " of " + rosterPath + " is the " + want +
+                       " (a level's cars follow the roster's order, so a bought vehicle is the one driven)");
+        }
     }
 }
 
@@ -228,7 +280,9 @@ int main(int argc, char** argv) {
     CheckInputMap(report);
     CheckAssets(report);
     CheckTemplates(report);
-    CheckScenes(report);
+    BuiltScenes built;
+    CheckScenes(report, built);
+    CheckIndexSpace(report, built);
 
     for (const std::string& p : report.problems) std::printf("%s\n", p.c_str());
     if (!quiet || !report.problems.empty())

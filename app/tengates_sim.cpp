@@ -1,15 +1,22 @@
 // tengates-sim: plays a scene headless for a number of game seconds, prints the log, and ends
-// with the summary line, one JSON object, as the last line on stdout.
+// with the summary line, one JSON object, as the last line on stdout. With --record it also
+// writes a replay of the run; with --replay it plays one back and checks it as it goes.
 
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <vector>
+#include <memory>
+#include <sstream>
 
 #include "app/AppCommon.h"
+#include "app/Replay.h"
 #include "engine/backends/Backends.h"
 #include "engine/core/Log.h"
+#include "engine/core/RunReport.h"
 #include "engine/core/Prefs.h"
 #include "engine/core/GameObject.h"
 #include "flow/ProgressTransfer.h"
@@ -75,6 +82,13 @@ int RateVehicles(const app::AppOptions& options) {
     return app::kExitOk;
 }
 
+std::string ReadText(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    std::ostringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
 } // namespace
 
 // Set by Ctrl-C: the run ends after the frame under way, so the telemetry's last row is whole
@@ -87,6 +101,11 @@ int main(int argc, char** argv) {
     app::AppOptions options;
     int rc = app::ParseCommandLine(argc, argv, app::Program::Sim, options, std::cerr);
     if (rc >= 0) return rc;
+    app::ReplayData replay;
+    if (!options.replayFile.empty()) {
+        rc = app::PrepareReplay(options, replay, std::cerr);
+        if (rc >= 0) return rc;
+    }
 
     if (!options.exportProgress.empty() || !options.importProgress.empty() || options.rateVehicles) {
         Debug::SetEcho(false);
@@ -113,16 +132,30 @@ int main(int argc, char** argv) {
         if (loadErrors++ < 3) firstLoadError += (firstLoadError.empty() ? "" : "; ") + text.substr(0, 300);
     });
 
-    std::string line;
+    std::string line, replayFailure;
+    int exitCode = app::kExitOk;
     std::vector<std::string> endErrors;
     {
         app::AppContext run(options);
         HeadlessBackends backends(*run.engine);
+        std::unique_ptr<app::ReplayPlayer> player;
+        std::unique_ptr<app::ReplayRecorder> recorder;
+        if (!options.replayFile.empty()) {
+            app::RestoreReplayProgress(replay);
+            player = std::make_unique<app::ReplayPlayer>(std::move(replay));
+            backends.SetInputFilter([&](std::vector<InputEvent>& events) { player->PlayInput(events); });
+            RunReport::AddSection("replay", [&] { return player->ReportJson(); });
+        } else if (!options.recordFile.empty()) {
+            recorder = std::make_unique<app::ReplayRecorder>(
+                options, options.controlFile.empty() ? std::string() : ReadText(options.controlFile));
+            backends.SetInputFilter([&](std::vector<InputEvent>& events) { recorder->RecordInput(events); });
+        }
         std::string error;
         if (!run.LoadStartScene(error)) {
             std::fprintf(stderr, "tengates-sim: %s\n", error.c_str());
             return app::kExitBadInput;
         }
+        if (recorder) recorder->SetScene(run.sceneName);
         if (!run.RunStartHooks(error)) {
             std::fprintf(stderr, "tengates-sim: %s\n", error.c_str());
             return app::kExitBadInput;
@@ -134,15 +167,35 @@ int main(int argc, char** argv) {
         sigemptyset(&sa.sa_mask);
         sigaction(SIGINT, &sa, nullptr);
         sigaction(SIGTERM, &sa, nullptr);
-        const int64_t frames = Engine::FramesFor(options.seconds, options.frameDt);
-        run.engine->SimulateFrames(frames > 0 ? 1 : 0, options.frameDt, g_Interrupted);  // the first frame: creation calls
+        if (player) {
+            while (!player->done() && !run.engine->quitRequested() && !g_Interrupted) {
+                run.engine->Frame(player->NextFrameDt());
+                loading = false;  // the first frame ran the creation calls
+                if (!player->EndFrame(run)) replayFailure = player->failure();
+            }
+        } else {
+            const int64_t frames = Engine::FramesFor(options.seconds, options.frameDt);
+            for (int64_t i = 0; i < frames && !run.engine->quitRequested() && !g_Interrupted; ++i) {
+                if (recorder) recorder->BeginFrame(options.frameDt);
+                run.engine->Frame(options.frameDt);
+                loading = false;  // the first frame ran the creation calls
+                if (recorder) recorder->EndFrame(run);
+            }
+        }
         loading = false;
-        run.engine->SimulateFrames(frames - 1, options.frameDt, g_Interrupted);
         double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
         run.RunEndHooks();
         endErrors = run.endErrors;
+        if (recorder && !recorder->Write(options.recordFile, 0, error)) {
+            std::fprintf(stderr, "tengates-sim: %s\n", error.c_str());
+            exitCode = app::kExitFailure;
+        }
         line = run.SummaryLine(wall);
         // The scene unloads here; its destroy calls may still log, and the summary stays last.
+    }
+    if (options.controlFileIsTemporary) {
+        std::error_code ec;
+        std::filesystem::remove(options.controlFile, ec);
     }
     std::fflush(stdout);
     std::fprintf(stdout, "%s\n", line.c_str());
@@ -153,10 +206,14 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "tengates-sim: the content loaded with %d error%s (%s)\n", loadErrors, loadErrors == 1 ? "" : "s",
                      firstLoadError.c_str());
     }
+    if (!replayFailure.empty()) {
+        std::fprintf(stderr, "tengates-sim: %s\n", replayFailure.c_str());
+        return app::kExitFailure;
+    }
     if (g_Interrupted) {
         std::fprintf(stderr, "tengates-sim: interrupted; the summary covers the game time run so far\n");
         return app::kExitInterrupted;
     }
-    if (!endErrors.empty()) return app::kExitFailure;
+    if (!endErrors.empty() || exitCode != app::kExitOk) return app::kExitFailure;
     return loadErrors > 0 ? app::kExitBadInput : app::kExitOk;
 }

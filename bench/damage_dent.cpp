@@ -13,6 +13,7 @@
 #include <string>
 
 #include "damage/VehicleDamageController.h"
+#include "engine/core/Asset.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Scene.h"
@@ -76,8 +77,11 @@ void BM_Dent(benchmark::State& state) {
     int i = 0;
     for (auto _ : state) body.Dent(i++);
     state.counters["vertices"] = static_cast<double>(body.vertices);
+    state.counters["max_dent_m"] = body.vdc->MaxDent();
 }
-BENCHMARK(BM_Dent)->Unit(benchmark::kMicrosecond);
+// A fixed count of dents per run: thousands on one spot would push the whole nose in until no
+// vertex is left within reach, and the figure would time nothing.
+BENCHMARK(BM_Dent)->Unit(benchmark::kMicrosecond)->Iterations(300);
 
 void BM_DentWithHullRebuild(benchmark::State& state) {
     Body body(true);
@@ -87,8 +91,42 @@ void BM_DentWithHullRebuild(benchmark::State& state) {
         body.engine->Frame(0.02f);
     }
     state.counters["vertices"] = static_cast<double>(body.vertices);
+    state.counters["max_dent_m"] = body.vdc->MaxDent();
 }
-BENCHMARK(BM_DentWithHullRebuild)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DentWithHullRebuild)->Unit(benchmark::kMicrosecond)->Iterations(100);
+
+// One collision event on a shipping car: two contacts at 15 m/s on the nose of the hatchback (hull,
+// cabin, bumpers, lamps, panels, wheels and engine all looked at), then the upload. A 50-car
+// pile-up frame costs about 50 × this when every car is hit in it (MinTimeBetweenCollisions keeps
+// it to one event per car per 0.1 s).
+void BM_HatchbackCollisionEvent(benchmark::State& state) {
+    Engine::Options o;
+    o.contentRoot = std::string(TG_SOURCE_DIR) + "/content";
+    Engine engine(o);
+    Resources::SetContentRoot(o.contentRoot);
+    SceneManager::CreateEmptyScene("event_bench");
+    GameObject* t = Resources::LoadTemplate("cars/hatchback");
+    if (!t) {
+        state.SkipWithError("no hatchback template");
+        return;
+    }
+    GameObject* car = Instantiate(*t, {0, 0, 0}, Quaternion::Identity());
+    engine.Frame(0.02f);
+    auto* vdc = car->GetComponent<VehicleDamageController>();
+    int i = 0;
+    for (auto _ : state) {
+        const float x = -0.6f + 0.1f * static_cast<float>(i++ % 13);
+        vdc->SetDamage(DamageData{{x, 0.4f, 1.95f}, {0, 0, -15}, {0, 0, -1}, 1});
+        vdc->SetDamage(DamageData{{-x, 0.9f, 1.95f}, {0, 0, -15}, {0, 0, -1}, 1});
+        vdc->FinalizeDamage();
+    }
+    state.counters["meshes"] = static_cast<double>(vdc->DamageableMeshes().size());
+    state.counters["max_dent_m"] = vdc->MaxDent();
+    state.counters["per_contact_us"] =
+        benchmark::Counter(2.0 * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+// 200 events of at most 4 cm each per spot: the nose dents but keeps its shape.
+BENCHMARK(BM_HatchbackCollisionEvent)->Unit(benchmark::kMicrosecond)->Iterations(200);
 
 } // namespace
 

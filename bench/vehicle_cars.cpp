@@ -2,7 +2,9 @@
 // steering and drift help), its four wheels (ground surface, slip, temperature) and the Bullet
 // world, for one car and for fifty. The course is an asphalt pad; every car circles on part
 // throttle, held near 45 km/h so the gearbox, the steering limit and the drift help all stay at
-// work, and the cars are spaced so they never meet.
+// work, and the cars are spaced so they never meet. The motorbikes are timed the same way beside
+// them (BM_BikesPhysicsStep): the car's step, two wheels and the bike's balancing, leaning through
+// a circle of about 20 m at 29 km/h.
 //
 //   taskset -c 3 bench_vehicle_cars --benchmark_counters_tabular=true --benchmark_repetitions=3
 //   (from the repository root)
@@ -43,9 +45,16 @@ using namespace tg;
 
 namespace {
 
-const char* kCars[] = {"cars/hatchback", "cars/coupe", "cars/awd", "cars/pickup"};
+// The vehicles a course is filled with, taken in turn, and how they circle.
+struct Fleet {
+    std::vector<const char*> templates;
+    float cruise;      // m/s
+    float horizontal;  // steering input
+};
+const Fleet kCars{{"cars/hatchback", "cars/coupe", "cars/awd", "cars/pickup"}, 12.5f, 0.6f};
+// A bike steers by leaning: a third of the steering at 8 m/s is already a 20 m circle.
+const Fleet kBikes{{"bikes/road_bike", "bikes/dirt_bike"}, 8.0f, 0.3f};
 constexpr float kDt = 0.02f;
-constexpr float kCruise = 12.5f;  // m/s
 constexpr int kWindowSteps = 500;  // 10 s of game time
 constexpr float kPadInside = 290.0f;  // m from the centre: the pads end at 300
 
@@ -54,6 +63,7 @@ struct Course {
     std::unique_ptr<IPhysicsBackend> physics;
     std::vector<CarController*> cars;
     std::vector<std::unique_ptr<PlainCarControl>> controls;
+    float cruise = 0;
 
     static Engine::Options Opt() {
         Engine::Options o;
@@ -61,7 +71,7 @@ struct Course {
         return o;
     }
 
-    explicit Course(int count) : engine(Opt()) {
+    Course(int count, const Fleet& fleet) : engine(Opt()), cruise(fleet.cruise) {
         Debug::SetEcho(false);
         Resources::SetContentRoot(std::string(TG_SOURCE_DIR) + "/content");
         physics = CreatePhysicsWorld();
@@ -80,7 +90,7 @@ struct Course {
             }
         // Ten columns of five, 55 m apart: a circle at this speed and lock stays inside 50 m.
         for (int i = 0; i < count; ++i) {
-            GameObject* tpl = Resources::LoadTemplate(kCars[i % 4]);
+            GameObject* tpl = Resources::LoadTemplate(fleet.templates[static_cast<size_t>(i) % fleet.templates.size()]);
             if (!tpl) return;
             const float col = static_cast<float>(i % 10), row = static_cast<float>(i / 10);
             const Vector3 at{-250.0f + 55.0f * col, 0.5f, -120.0f + 55.0f * row};
@@ -88,7 +98,7 @@ struct Course {
             CarController* car = go ? go->GetComponent<CarController>() : nullptr;
             if (!car) return;
             controls.push_back(std::make_unique<PlainCarControl>());
-            controls.back()->horizontal = 0.6f;
+            controls.back()->horizontal = fleet.horizontal;
             car->SetCarControl(controls.back().get());
             cars.push_back(car);
         }
@@ -96,7 +106,7 @@ struct Course {
     }
     void Step() {
         for (size_t i = 0; i < cars.size(); ++i)
-            controls[i]->acceleration = cars[i]->CurrentSpeed() < kCruise ? 0.6f : 0.0f;
+            controls[i]->acceleration = cars[i]->CurrentSpeed() < cruise ? 0.6f : 0.0f;
         engine.Frame(kDt);
     }
     // What is wrong with the first car out of place after the window's step-th step, or an empty
@@ -118,9 +128,9 @@ struct Course {
     ~Course() { engine.SetPhysics(nullptr); }
 };
 
-void BM_CarsPhysicsStep(benchmark::State& state) {
+void RunFleet(benchmark::State& state, const Fleet& fleet) {
     const int count = static_cast<int>(state.range(0));
-    Course course(count);
+    Course course(count, fleet);
     if (static_cast<int>(course.cars.size()) != count) {
         state.SkipWithError("a car template did not load (run from the repository root)");
         return;
@@ -144,7 +154,11 @@ void BM_CarsPhysicsStep(benchmark::State& state) {
     for (CarController* c : course.cars) slowest = std::min(slowest, c->CurrentSpeed());
     state.counters["slowest_kmh"] = slowest * 3.6f;  // every car still driving
 }
+
+void BM_CarsPhysicsStep(benchmark::State& state) { RunFleet(state, kCars); }
+void BM_BikesPhysicsStep(benchmark::State& state) { RunFleet(state, kBikes); }
 BENCHMARK(BM_CarsPhysicsStep)->Arg(1)->Arg(50)->Iterations(kWindowSteps)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BikesPhysicsStep)->Arg(1)->Arg(50)->Iterations(kWindowSteps)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

@@ -44,15 +44,10 @@ Quaternion FlatHeading(const VehicleController* v) {
 // ---- binding ---------------------------------------------------------------------------------
 
 bool CameraController::Initialize(VehicleController* vehicle) {
-    if (CarController* old = m_TrailerSource.Get()) old->OnConnectTrailer.Unsubscribe(this);
-    m_TrailerSource.Reset();
+    m_OnConnectTrailer.Reset();
     InitializePlayer::Initialize(vehicle);
-    if (IsInitialized()) {
-        if (CarController* car = Car()) {
-            car->OnConnectTrailer.Subscribe(this, [this] { SoftMoveCamera(); });
-            m_TrailerSource = car;
-        }
-    }
+    if (IsInitialized())
+        if (CarController* car = Car()) m_OnConnectTrailer = car->OnConnectTrailer.Subscribe([this] { SoftMoveCamera(); });
     return IsInitialized();
 }
 
@@ -189,8 +184,7 @@ Coroutine CameraController::DoStart() {
     if (Transform* h = HorizontalRotation.Get()) h->SetRotation(TargetHorizontalRotation);
     if (Transform* vr = VerticalRotation.Get()) vr->SetLocalRotation(Quaternion::Identity());
     transform().SetRotation(Quaternion::Identity());
-    v->ResetVehicleAction.Subscribe(this, [this] { OnResetCar(); });
-    m_ResetSource = v;
+    m_OnResetCar = v->ResetVehicleAction.Subscribe([this] { OnResetCar(); });
 
     // A trailer or other non-car has no control source to wait for: its view is fixed by the
     // presets alone.
@@ -199,8 +193,7 @@ Coroutine CameraController::DoStart() {
 
     if (CarController* car = Car()) UserControl = dynamic_cast<UserInput*>(car->CarControl());
     if (UserInput* input = UserControl.Get()) {
-        input->OnChangeViewAction.Subscribe(this, [this] { SetNextCamera(); });
-        m_ViewActionSource = input;
+        m_OnChangeView = input->OnChangeViewAction.Subscribe([this] { SetNextCamera(); });
     }
     if (MobileUI* ui = MobileUI::Instance()) {
         if (Button* b = ui->ChangeViewButton.Get()) {
@@ -263,12 +256,12 @@ std::string CameraController::ReportJson() const {
 }
 
 void CameraController::OnDestroy() {
-    if (UserInput* input = m_ViewActionSource.Get()) input->OnChangeViewAction.Unsubscribe(this);
+    m_OnChangeView.Reset();
     if (m_ViewButtonWired)
         if (MobileUI* ui = MobileUI::Instance())
             if (Button* b = ui->ChangeViewButton.Get()) b->RemoveListener(this);
-    if (CarController* car = m_TrailerSource.Get()) car->OnConnectTrailer.Unsubscribe(this);
-    if (VehicleController* v = m_ResetSource.Get()) v->ResetVehicleAction.Unsubscribe(this);
+    m_OnConnectTrailer.Reset();
+    m_OnResetCar.Reset();
 }
 
 // ---- rules ---------------------------------------------------------------------------------

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "control/CameraPreset.h"
+#include "engine/core/Event.h"
 #include "engine/core/Coroutine.h"
 #include "engine/physics/Physics.h"
 #include "game/rig/InitializePlayer.h"
@@ -119,9 +120,7 @@ private:
     uint64_t m_SoftMoveHandle = 0;
     bool m_SoftMoveFinished = false;
     // What DoStart subscribed, so OnDestroy removes exactly that.
-    Ref<UserInput> m_ViewActionSource;
-    Ref<VehicleController> m_ResetSource;
-    Ref<CarController> m_TrailerSource;
+    Subscription m_OnChangeView, m_OnResetCar, m_OnConnectTrailer;
     bool m_ViewButtonWired = false;
 };
 

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "ai/PositioningAIControl.h"
 #include "control/MobileUI.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Registry.h"
@@ -44,8 +43,7 @@ bool UserInput::Initialize(VehicleController* vehicle) {
     if (CarController* car = Car()) {
         m_CarLighting = Ref<tg::CarLighting>(car->GetComponent<tg::CarLighting>());
         // A car driven by a path-following AI keeps its driver: the player only watches it.
-        ICarControl* own = car->GetComponent<ICarControl>();
-        if (!dynamic_cast<PositioningAIControl*>(own)) car->SetCarControl(this);
+        car->Seat().Take(this, ControlClaim::Player, car->OwnControl());
     }
     return IsInitialized();
 }

@@ -11,7 +11,10 @@ namespace tg {
 TG_REGISTER_COMPONENT(CarLighting);
 
 CarLighting::CarLighting(const CarLighting& o)
-    : Behaviour(o), TurnsSwitchHalfRepeatTime(o.TurnsSwitchHalfRepeatTime), AdditionalLighting(o.AdditionalLighting) {}
+    : Behaviour(o),
+      TurnsSwitchHalfRepeatTime(o.TurnsSwitchHalfRepeatTime),
+      AdditionalLighting(o.AdditionalLighting),
+      MainLightsOnStart(o.MainLightsOnStart) {}
 
 // ---- lifecycle -------------------------------------------------------------------------------
 
@@ -29,21 +32,27 @@ void CarLighting::Start() {
     for (auto* list : {&MainLights, &LeftTurnLights, &RightTurnLights, &BrakeLights, &ReverseLights})
         for (Ref<LightObject>& lamp : *list)
             if (lamp) lamp->TryInitSoftSwitch();
+    if (MainLightsOnStart && !MainLights.empty()) {
+        // Lit without a fade: a lamp that has not started yet lights at its own start, one that
+        // has is switched now.
+        MainLightsIsOn = true;
+        for (Ref<LightObject>& lamp : MainLights) {
+            if (!lamp) continue;
+            lamp->EnableOnStart = true;
+            if (lamp->Internal_Started()) lamp->Switch(true, true);
+        }
+        OnSetActiveLight.Invoke(CarLightType::Main, true);
+    }
 }
 
 void CarLighting::SetCar(CarController* car) {
     if (m_Car.Get() == car) return;
-    if (CarController* old = m_Car.Get()) {
-        old->OnChangeGearAction.Unsubscribe(this);
-        SetActiveReverse(false);
-    }
+    if (m_Car.Get()) SetActiveReverse(false);
     m_Car = Ref<CarController>(car);
-    if (car) car->OnChangeGearAction.Subscribe(this, [this](int gear) { OnChangeGear(gear); });
+    m_OnChangeGear = car ? car->OnChangeGearAction.Subscribe([this](int gear) { OnChangeGear(gear); }) : Subscription();
 }
 
-void CarLighting::OnDestroy() {
-    if (CarController* car = m_Car.Get()) car->OnChangeGearAction.Unsubscribe(this);
-}
+void CarLighting::OnDestroy() { m_OnChangeGear.Reset(); }
 
 void CarLighting::Update() {
     if (CarController* car = m_Car.Get()) {
@@ -157,6 +166,7 @@ Coroutine CarLighting::Blink(TurnsStates state) {
 void CarLighting::Reflect(Reflector& r) {
     r.Field("TurnsSwitchHalfRepeatTime", TurnsSwitchHalfRepeatTime);
     r.Field("AdditionalLighting", AdditionalLighting);
+    r.Field("MainLightsOnStart", MainLightsOnStart);
     r.Method("SwitchMainLights", [this] { SwitchMainLights(); });
     r.Method("SwithOffAllLights", [this] { SwithOffAllLights(); });
 }

@@ -33,6 +33,7 @@ public:
     // ---- designer-set ----
     float TurnsSwitchHalfRepeatTime = 0.5f;   // s, half a blink period
     Ref<CarLighting> AdditionalLighting;      // the towed trailer's lighting, or none
+    bool MainLightsOnStart = false;           // headlights on from the start (night scenes)
 
     // ---- live state ----
     std::vector<Ref<LightObject>> MainLights, LeftTurnLights, RightTurnLights, BrakeLights, ReverseLights;
@@ -70,6 +71,7 @@ private:
     Coroutine Blink(TurnsStates state);
 
     Ref<CarController> m_Car;
+    Subscription m_OnChangeGear;
     uint64_t m_BlinkHandle = 0;
 };
 

@@ -115,17 +115,14 @@ void CarStateUI::SubscribeHealth(DamageableObject* part, Image* image) {
     Ref<Image> icon(image);
     Ref<DamageableObject> partRef(part);
     OnChangeHealthPart(part, image);  // the icon starts with the part's present colour
-    // One subscription per part: the key is this dashboard, so removal takes exactly this one.
-    part->OnChangeHealthAction.Subscribe(this, [this, partRef, icon](float) {
+    // One subscription per part, ended by its handle (a part subscribed again replaces it).
+    ActionsDict[part] = part->OnChangeHealthAction.Subscribe([this, partRef, icon](float) {
         if (partRef && icon) OnChangeHealthPart(partRef.Get(), icon.Get());
     });
-    ActionsDict[part] = partRef;
 }
 
 void CarStateUI::UnsubscribeAll() {
-    for (auto& [raw, part] : ActionsDict)
-        if (DamageableObject* p = part.Get()) p->OnChangeHealthAction.Unsubscribe(this);
-    ActionsDict.clear();
+    ActionsDict.clear();  // each handle unsubscribes from its part
 }
 
 void CarStateUI::OnChangeHealthPart(DamageableObject* part, Image* image) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/Event.h"
 #include "engine/core/Coroutine.h"
 #include "engine/math/Geometry.h"
 #include "game/rig/InitializePlayer.h"
@@ -106,7 +107,7 @@ private:
     uint64_t m_ColorHandle = 0;
     bool m_ColorFinished = false;
     // Every health subscription made, for removal (the part and the icon it colours).
-    std::map<DamageableObject*, Ref<DamageableObject>> ActionsDict;
+    std::map<DamageableObject*, Subscription> ActionsDict;  // each part's health subscription
 };
 
 } // namespace tg

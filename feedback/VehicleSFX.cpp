@@ -49,9 +49,8 @@ bool VehicleSFX::StartBase() {
         SetEnabled(false);
         return false;
     }
-    m_Vehicle->CollisionAction.Subscribe(this, [this](VehicleController* v, const Collision& c) { PlayCollisionSound(v, c); });
-    m_Vehicle->CollisionStayAction.Subscribe(this, [this](VehicleController* v, const Collision& c) { PlayCollisionStayAction(v, c); });
-    m_Subscribed = true;
+    m_OnCollision = m_Vehicle->CollisionAction.Subscribe([this](VehicleController* v, const Collision& c) { PlayCollisionSound(v, c); });
+    m_OnCollisionStay = m_Vehicle->CollisionStayAction.Subscribe([this](VehicleController* v, const Collision& c) { PlayCollisionStayAction(v, c); });
     if (AudioSource* w = WheelsEffectSourceRef.Get()) w->volume = 0;
     if (AudioSource* f = FrictionEffectSourceRef.Get()) {
         f->volume = 0;
@@ -211,11 +210,8 @@ AudioClipRef VehicleSFX::GetClipForFriction(int layer, float magnitude) const {
 }
 
 void VehicleSFX::OnDestroy() {
-    if (m_Subscribed)
-        if (VehicleController* v = m_Vehicle.Get()) {
-            v->CollisionAction.Unsubscribe(this);
-            v->CollisionStayAction.Unsubscribe(this);
-        }
+    m_OnCollision.Reset();
+    m_OnCollisionStay.Reset();
     for (auto& [g, data] : WheelSounds)
         if (data.Source && data.Source->IsAlive()) data.Source->Stop();
     for (auto& [c, data] : FrictionSounds)
@@ -256,8 +252,7 @@ void CarSFX::Start() {
         if (AudioSource* t = TurboSource.Get()) t->Stop();
     UpdateTurbo();
     UpdateBoost();
-    m_Car->BackFireAction.Subscribe(this, [this] { OnBackFire(); });
-    m_BackfireSubscribed = true;
+    m_OnBackFire = m_Car->BackFireAction.Subscribe([this] { OnBackFire(); });
 }
 
 void CarSFX::Update() {
@@ -303,8 +298,7 @@ void CarSFX::OnBackFire() {
 }
 
 void CarSFX::OnDestroy() {
-    if (m_BackfireSubscribed)
-        if (CarController* car = m_Car.Get()) car->BackFireAction.Unsubscribe(this);
+    m_OnBackFire.Reset();
     VehicleSFX::OnDestroy();
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/audio/AudioClip.h"
+#include "engine/core/Event.h"
 #include "engine/core/Component.h"
 #include "engine/math/Mathf.h"
 
@@ -81,7 +82,7 @@ protected:
     AudioSource* AddSourceLike(const AudioSource* ref, const AudioClipRef& clip);
 
     Ref<VehicleController> m_Vehicle;
-    bool m_Subscribed = false;
+    Subscription m_OnCollision, m_OnCollisionStay;
     // Ground configs can be unloaded; the map keys are guarded by these references.
     std::map<GroundConfig*, Ref<GroundConfig>> m_GroundRefs;
 };
@@ -119,7 +120,7 @@ private:
     void UpdateTurbo();
     void UpdateBoost();
     Ref<CarController> m_Car;
-    bool m_BackfireSubscribed = false;
+    Subscription m_OnBackFire;
 };
 
 } // namespace tg

@@ -6,10 +6,12 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Registry.h"
+#include "engine/core/RunReport.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Time.h"
 #include "engine/core/Transform.h"
 #include "engine/physics/Physics.h"
+#include "engine/render/QualitySettings.h"
 #include "engine/render/TrailRenderer.h"
 #include "game/common/Extensions.h"
 #include "vehicle/CarController.h"
@@ -53,6 +55,32 @@ ParticleSystem* LiveSystem(ParticleSystem* system) {
     return e.live.Get();
 }
 
+// The runner's "vehicle_effects" section: what the effects of every live vehicle hold now, and the
+// most particles seen alive at once, so a long scripted run shows whether the pools stay bounded.
+std::vector<Ref<VehicleVFX>>& LiveEffects() {
+    static std::vector<Ref<VehicleVFX>> all;
+    return all;
+}
+int g_MostParticles = 0;
+
+void RegisterReportSection() {
+    RunReport::AddSection("vehicle_effects", [] {
+        int trails = 0, laid = 0, idle = 0, most = 0;
+        for (const Ref<VehicleVFX>& v : LiveEffects()) {
+            if (!v) continue;
+            trails += v->TrailsCreated();
+            most = std::max(most, v->TrailsCreated());
+            idle += static_cast<int>(v->FreeTrails.size());
+            for (const auto& [wheel, trail] : v->ActiveTrails) laid += trail ? 1 : 0;
+        }
+        return "{\"particles\": " + std::to_string(ParticleSystem::liveParticlesOverall()) +
+               ", \"particles_most\": " + std::to_string(g_MostParticles) +
+               ", \"particle_budget\": " + std::to_string(QualitySettings::current().particleBudget) +
+               ", \"trails\": " + std::to_string(trails) + ", \"trails_most_one_vehicle\": " + std::to_string(most) +
+               ", \"trails_laid\": " + std::to_string(laid) + ", \"trails_idle\": " + std::to_string(idle) + "}";
+    });
+}
+
 void Show(ParticleSystem* system, bool visible) {
     if (system && system->gameObject().activeSelf() != visible) system->gameObject().SetActive(visible);
 }
@@ -77,23 +105,23 @@ void VehicleVFX::Awake() {
         SetEnabled(false);
         return;
     }
-    vehicle->ResetVehicleAction.Subscribe(this, [this] { ResetAllTrails(); });
-    vehicle->CollisionAction.Subscribe(this, [this](VehicleController* v, const Collision& c) { PlayCollisionParticles(v, &c); });
-    vehicle->CollisionStayAction.Subscribe(this, [this](VehicleController* v, const Collision& c) { CollisionStay(v, c); });
-    m_Subscribed = true;
+    m_OnReset = vehicle->ResetVehicleAction.Subscribe([this] { ResetAllTrails(); });
+    m_OnCollision = vehicle->CollisionAction.Subscribe([this](VehicleController* v, const Collision& c) { PlayCollisionParticles(v, &c); });
+    m_OnCollisionStay = vehicle->CollisionStayAction.Subscribe([this](VehicleController* v, const Collision& c) { CollisionStay(v, c); });
     GameObject* effects = GameObject::Create(detail::FormatLog("Effects for {0}", {vehicle->gameObject().Name()}));
     m_ParentForEffects = Ref<Transform>(&effects->transform());
     for (const Ref<Wheel>& wheel : vehicle->Wheels)
         if (wheel) ActiveTrails[wheel.Get()] = {};
+    auto& live = LiveEffects();
+    std::erase_if(live, [](const Ref<VehicleVFX>& v) { return !v; });
+    live.emplace_back(this);
+    RegisterReportSection();
 }
 
 void VehicleVFX::OnDestroy() {
-    if (VehicleController* vehicle = m_Vehicle.Get(); vehicle && m_Subscribed) {
-        vehicle->ResetVehicleAction.Unsubscribe(this);
-        vehicle->CollisionAction.Unsubscribe(this);
-        vehicle->CollisionStayAction.Unsubscribe(this);
-    }
-    m_Subscribed = false;
+    m_OnReset.Reset();
+    m_OnCollision.Reset();
+    m_OnCollisionStay.Reset();
     // The marks already laid fade out where they lie; then the effects object goes too.
     Transform* effects = m_ParentForEffects.Get();
     if (!effects) return;
@@ -135,6 +163,7 @@ EmitParams VehicleVFX::GroundParticle(const ParticleSystem& system, Vector3 hitP
 void VehicleVFX::Update() {
     if (!m_Vehicle) return;
     UpdateWheels();
+    g_MostParticles = std::max(g_MostParticles, ParticleSystem::liveParticlesOverall());
 }
 
 void VehicleVFX::UpdateWheels() {
@@ -285,18 +314,14 @@ void CarVFX::Awake() {
     for (ParticleSystem* smoke : {EngineHealth75Particles.Get(), EngineHealth50Particles.Get(), EngineHealth25Particles.Get()})
         Show(smoke, false);
     if (DamageableObject* engine = car->EngineDamageableObject.Get()) {
-        engine->OnChangeHealthAction.Subscribe(this, [this](float change) { OnChangeHealthEngine(change); });
-        m_EngineSubscribed = true;
+        m_OnEngineHealth = engine->OnChangeHealthAction.Subscribe([this](float change) { OnChangeHealthEngine(change); });
     }
-    car->BackFireAction.Subscribe(this, [this] { OnBackFire(); });
+    m_OnBackFire = car->BackFireAction.Subscribe([this] { OnBackFire(); });
 }
 
 void CarVFX::OnDestroy() {
-    if (CarController* car = m_Car.Get()) {
-        car->BackFireAction.Unsubscribe(this);
-        if (DamageableObject* engine = car->EngineDamageableObject.Get(); engine && m_EngineSubscribed)
-            engine->OnChangeHealthAction.Unsubscribe(this);
-    }
+    m_OnBackFire.Reset();
+    m_OnEngineHealth.Reset();
     VehicleVFX::OnDestroy();
 }
 

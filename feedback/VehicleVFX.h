@@ -14,6 +14,7 @@
 #include <map>
 #include <vector>
 
+#include "engine/core/Event.h"
 #include "engine/core/Component.h"
 #include "engine/core/Coroutine.h"
 #include "engine/core/Object.h"
@@ -92,7 +93,7 @@ protected:
 
     Ref<VehicleController> m_Vehicle;
     Ref<Transform> m_ParentForEffects;
-    bool m_Subscribed = false;
+    Subscription m_OnReset, m_OnCollision, m_OnCollisionStay;
     int m_TrailsCreated = 0;
     uint32_t m_Seed = 0x2545f491u;
 };
@@ -122,7 +123,7 @@ public:
 
 private:
     Ref<CarController> m_Car;
-    bool m_EngineSubscribed = false;
+    Subscription m_OnBackFire, m_OnEngineHealth;
 };
 
 } // namespace tg

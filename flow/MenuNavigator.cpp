@@ -87,8 +87,9 @@ void MenuNavigator::Move(int dx, int dy) {
         if (b == from) continue;
         const Vector2 d = CenterOf(*b) - c;   // canvas units, y up
         const float along = d.x * static_cast<float>(dx) + d.y * static_cast<float>(dy);
-        if (along <= 1.0f) continue;          // not in that direction
         const float across = dx != 0 ? std::fabs(d.y) : std::fabs(d.x);
+        // Only buttons within about 56 degrees of the direction count as lying that way.
+        if (along <= 1.0f || across > 1.5f * along) continue;
         // Nearest along the direction, strongly preferring buttons in line with this one.
         const float score = along + 2.5f * across;
         if (score < bestScore) {
@@ -168,7 +169,12 @@ void MenuNavigator::Update() {
 
     int dx = 0, dy = 0;
     ReadDirection(dx, dy);
-    if (dx != m_HeldX || dy != m_HeldY) {
+    // A key or d-pad press this frame always steps, even when the same direction was held in the
+    // last frame this component saw (a release and a new press between two of its frames).
+    const auto pressed = [this](KeyCode k, GamepadButton b) { return Input::GetKeyDown(k) || m_PadDown[static_cast<int>(b)]; };
+    const bool fresh = pressed(KeyCode::LeftArrow, GamepadButton::DPadLeft) || pressed(KeyCode::RightArrow, GamepadButton::DPadRight) ||
+                       pressed(KeyCode::UpArrow, GamepadButton::DPadUp) || pressed(KeyCode::DownArrow, GamepadButton::DPadDown);
+    if (fresh || dx != m_HeldX || dy != m_HeldY) {
         m_HeldX = dx;
         m_HeldY = dy;
         m_HeldFor = 0;

@@ -49,7 +49,8 @@ void level_selection::Start() {
 void level_selection::Update() {
     if (async && !async->isDone)
         if (ProgressBar* bar = loadingBar.Get()) bar->SetValue(async->progress);
-    const int chosen = Prefs::GetInt(SavedKeys::LevelIndexNumber);
+    // The level the start action will load (level 1 until one is chosen).
+    const int chosen = SavedProgress::LevelToStart();
     for (size_t i = 0; i < Level_buttons.size() && i < m_ButtonColors.size(); ++i)
         if (Button* b = Level_buttons[i].Get())
             if (Image* image = b->GetComponent<Image>())

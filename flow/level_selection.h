@@ -4,7 +4,8 @@
 // the loading screen, whose bar follows the load.
 //
 // Level buttons (`Level_buttons`, element i for level i + 1) choose their level when clicked and
-// cannot be clicked while their lock image shows; the remembered level's button is tinted.
+// cannot be clicked while their lock image shows; the button of the level the start action will
+// load is tinted.
 
 #include <memory>
 #include <vector>
@@ -28,7 +29,7 @@ public:
     std::shared_ptr<AsyncOperation> async;    // the running background load, if any
     std::vector<Ref<GameObject>> Lock_imgs;   // element i covers level i + 1
     std::vector<Ref<Button>> Level_buttons;   // element i chooses level i + 1
-    Color chosenColor{1.0f, 0.78f, 0.25f, 1}; // tint of the remembered level's button
+    Color chosenColor{1.0f, 0.78f, 0.25f, 1}; // tint of the button of the level that starts
 
     // "Level_index_number" := Level_index (any value; the start action checks the range).
     void Select_Level(int Level_index);

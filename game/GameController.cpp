@@ -64,7 +64,7 @@ bool GameController::IsMobilePlatform() { return Application::isMobilePlatform()
 
 void GameController::SetPlayerControlOverride(ICarControl* control) {
     if (CarController* car = s_OverrideCar.Get())
-        if (car->CarControl() == s_PlayerControlOverride && control != s_PlayerControlOverride) car->SetCarControl(nullptr);
+        if (control != s_PlayerControlOverride) car->Seat().Release(s_PlayerControlOverride);
     s_OverrideCar.Reset();
     s_PlayerControlOverride = control;
 }
@@ -76,8 +76,8 @@ void GameController::ApplyPlayerControlOverride(CarController* car) {
     // The car left behind (a switch to another car) must not go on driving by the script: it
     // is released, as a car whose rig went is.
     CarController* previous = s_OverrideCar.Get();
-    if (previous && previous != car && previous->CarControl() == s_PlayerControlOverride) previous->SetCarControl(nullptr);
-    if (car->CarControl() != s_PlayerControlOverride) car->SetCarControl(s_PlayerControlOverride);
+    if (previous && previous != car) previous->Seat().Release(s_PlayerControlOverride);
+    car->Seat().Take(s_PlayerControlOverride, ControlClaim::Script);
     s_OverrideCar = Ref<CarController>(car);
 }
 

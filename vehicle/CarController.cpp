@@ -25,29 +25,11 @@ CarController::CarController(const CarController& o)
       TrailerConnectorMask(o.TrailerConnectorMask),
       TrailerConnectorPosition(o.TrailerConnectorPosition) {}
 
-ICarControl* CarController::CarControl() const {
-    if (m_CarControlIsObject && !(m_CarControlLife && m_CarControlLife->alive)) return nullptr;
-    return m_CarControl;
-}
-
-void CarController::SetCarControl(ICarControl* control) {
-    m_CarControl = control;
-    // A source that is a scene component may be destroyed while the car lives on (an AI driver
-    // removed, a player rig replaced); remember its liveness so it then reads absent.
-    if (Object* obj = dynamic_cast<Object*>(control)) {
-        m_CarControlIsObject = true;
-        m_CarControlLife = obj->Life();
-    } else {
-        m_CarControlIsObject = false;
-        m_CarControlLife.reset();
-    }
-}
+ICarControl* CarController::OwnControl() const { return GetComponent<ICarControl>(); }
 
 void CarController::Awake() {
     VehicleController::Awake();
-    if (!CarControl()) {
-        if (ICarControl* own = GetComponent<ICarControl>()) SetCarControl(own);
-    }
+    if (ICarControl* own = OwnControl()) m_Seat.Take(own, ControlClaim::Own);
     SetupGearbox();
     SetupEngine();
     SetupSteering();

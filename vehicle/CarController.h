@@ -15,6 +15,7 @@
 
 #include "engine/core/Event.h"
 #include "engine/core/Object.h"
+#include "game/common/ControlSeat.h"
 #include "game/common/ICarControl.h"
 #include "vehicle/EngineConfig.h"
 #include "vehicle/GearboxConfig.h"
@@ -48,8 +49,14 @@ public:
     // ---- control ----
     // The control source (null once a source component is destroyed). When nothing set one
     // before creation, the car takes the first ICarControl component on its own object.
-    ICarControl* CarControl() const;
-    void SetCarControl(ICarControl* control);
+    ICarControl* CarControl() const { return m_Seat.Holder(); }
+    // Puts a source in the seat whoever holds it (set-up of tests and tools); the game's writers
+    // take the seat by their claim (ControlSeat.h).
+    void SetCarControl(ICarControl* control) { m_Seat.Assign(control); }
+    // Who drives this car, and the rule for who may take it from whom.
+    ControlSeat& Seat() { return m_Seat; }
+    // The car's own source: the first ICarControl component on its object (null when none).
+    ICarControl* OwnControl() const;
     // While true the car ignores its control source.
     bool BlockControl = false;
 
@@ -139,11 +146,7 @@ protected:
     int _CurrentGear = 0;
 
 private:
-    ICarControl* m_CarControl = nullptr;
-    // Liveness of the source when it is a scene object (a component), so a destroyed source
-    // reads absent instead of dangling.
-    std::shared_ptr<ObjectLife> m_CarControlLife;
-    bool m_CarControlIsObject = false;
+    ControlSeat m_Seat;
 };
 
 } // namespace tg

@@ -53,14 +53,11 @@ void Wheel::Awake() {
     if (Transform* view = WheelView.Get())
         for (int i = 0; i < view->childCount(); ++i) _ViewChilds.push_back(Ref<Transform>(view->GetChild(i)));
     SetCurrentGroundConfig(DefaultGroundConfig());
-    vehicle->ResetVehicleAction.Subscribe(this, [this] { OnVehicleReset(); });
-    m_Subscribed = true;
+    m_OnVehicleReset = vehicle->ResetVehicleAction.Subscribe([this] { OnVehicleReset(); });
 }
 
 void Wheel::OnDestroy() {
-    if (m_Subscribed)
-        if (VehicleController* v = _Vehicle.Get()) v->ResetVehicleAction.Unsubscribe(this);
-    m_Subscribed = false;
+    m_OnVehicleReset.Reset();
 }
 
 GroundConfig* Wheel::DefaultGroundConfig() { return GroundDetection::GetDefaultGroundConfig(); }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "damage/DamageableObject.h"
+#include "engine/core/Event.h"
 #include "engine/core/Object.h"
 #include "engine/math/Quaternion.h"
 #include "engine/physics/WheelCollider.h"
@@ -110,7 +111,7 @@ protected:
     Vector3 _Position;
     Quaternion _Rotation;
     WheelHit Hit;
-    bool m_Subscribed = false;
+    Subscription m_OnVehicleReset;
 };
 
 // The motorbike wheel: its model spins in place about its local right axis (the bike moves the

@@ -75,7 +75,7 @@ level_buttons = []
 for i in range(10):
     col, row = i % 5, i // 5
     lock_rt, _ = (full(), None)
-    lock = {"name": "Lock", "components": [full(), {"type": "Image", "shape": "Rounded", "color": [0.02, 0.02, 0.03, 0.78]}],
+    lock = {"name": "Lock", "components": [full(), {"type": "Image", "shape": "Rounded", "color": [0.03, 0.03, 0.04, 0.93]}],
             "children": [{"name": "Label", "components": [full(), {"type": "Text", "text": "LOCKED", "fontSize": 30,
                                                                      "color": [0.8, 0.8, 0.8, 1]}]}]}
     level_buttons.append(button("Level_%d" % (i + 1), [0.5, 0.5], [-480 + col * 240, 110 - row * 230], [200, 190],

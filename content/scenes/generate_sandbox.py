@@ -20,8 +20,10 @@ ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)
 LAYER_DEFAULT, LAYER_ROAD, LAYER_TERRAIN, LAYER_OBSTACLE = 0, 9, 10, 11
 
 STRAIGHT, RADIUS, WIDTH = 180.0, 40.0, 12.0
+# In the roster's vehicle order (content/resources/Roster.json): grid car i is vehicle i, the one
+# the saved "Current_Car" picks.
 PLAYER_CARS = ["cars/hatchback", "cars/coupe", "cars/awd", "cars/pickup",
-               "cars/hatchback", "cars/coupe", "cars/awd", "cars/pickup"]
+               "cars/police", "cars/rally", "bikes/road_bike", "bikes/dirt_bike"]
 AI_CARS = [("cars/coupe", -3.0, 70.0), ("cars/awd", 3.0, 85.0), ("cars/pickup", -3.0, 100.0)]
 
 

@@ -3,6 +3,7 @@
 // seams; the headless set culls (renderer visibility), advances sound state, lays out and routes
 // the user interface and plays scripted input, so game behaviour is the same in both.
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,8 +19,13 @@ struct WindowOptions {
     bool debugView = false;           // start with the debug view shown (F1 toggles)
     bool vsync = true;                // false: no vertical sync, and no pacing without a target rate
     bool audio = true;                // open a sound device
+    std::string audioDevice;          // OpenAL device name; empty: the system's default
     std::string title = "Ten Gates";
 };
+
+// Sees each frame's device events before they are applied, and may change them: a recording
+// keeps them, a replay puts the recorded ones in their place.
+using InputEventFilter = std::function<void(std::vector<InputEvent>& events)>;
 
 // A timed input event for scripted runs and tests: applied at the first frame whose game time
 // reaches `time`.
@@ -35,6 +41,7 @@ public:
     void Script(std::vector<ScriptedInputEvent> events);   // sorted by time on entry
     // Reads a script file: {"events": [{"time": 1.0, "kind": "KeyDown", "key": "up"}, ...]}.
     bool LoadScript(const std::string& path, std::string* error);
+    void SetInputFilter(InputEventFilter filter);
 private:
     struct Impl;
     std::unique_ptr<Impl> m_Impl;
@@ -67,11 +74,15 @@ public:
     void SetDebugView(bool on);
     bool debugView() const;
     bool audioOk() const;
+    // The notice shown over the game for the first seconds of the run (a sound device that
+    // could not be opened: the game is mute, and says why once); empty when none is showing.
+    std::string notice() const;
     // Minimised, or unfocused without runInBackground: the program skips frames (the pause
     // notice has reached every component).
     bool paused() const;
     // The phases of the last presented frame.
     const FramePhases& lastFramePhases() const;
+    void SetInputFilter(InputEventFilter filter);
 private:
     struct Impl;
     std::unique_ptr<Impl> m_Impl;

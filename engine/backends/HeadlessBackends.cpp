@@ -20,10 +20,15 @@ class ScriptedInput final : public IInputBackend {
 public:
     std::vector<ScriptedInputEvent> events;
     size_t next = 0;
+    InputEventFilter filter;
+    std::vector<InputEvent> due;
     void Poll() override {
         Input::BeginFrame();
         float now = Time::time();
-        while (next < events.size() && events[next].time <= now + 1e-6f) Input::Apply(events[next++].event);
+        due.clear();
+        while (next < events.size() && events[next].time <= now + 1e-6f) due.push_back(events[next++].event);
+        if (filter) filter(due);
+        for (const InputEvent& e : due) Input::Apply(e);
         Input::EndFrame(Time::unscaledDeltaTime());
         UISystem::ProcessPointers();
     }
@@ -84,6 +89,8 @@ void HeadlessBackends::Script(std::vector<ScriptedInputEvent> events) {
     m_Impl->input.events = std::move(events);
     m_Impl->input.next = 0;
 }
+
+void HeadlessBackends::SetInputFilter(InputEventFilter filter) { m_Impl->input.filter = std::move(filter); }
 
 bool HeadlessBackends::LoadScript(const std::string& path, std::string* error) {
     std::string text, readError;

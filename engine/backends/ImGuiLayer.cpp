@@ -251,6 +251,19 @@ void ImGuiLayer::DrawGameUI(const UIDrawList& list, GlRenderer& renderer) {
     }
 }
 
+void ImGuiLayer::DrawNotice(const std::string& text) {
+    ImGui::PushFont(m->debugFont);
+    const ImVec2 screen = ImGui::GetIO().DisplaySize;
+    ImGui::SetNextWindowPos({screen.x * 0.5f, 16}, ImGuiCond_Always, {0.5f, 0});
+    ImGui::SetNextWindowBgAlpha(0.7f);
+    const ImGuiWindowFlags flags = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_AlwaysAutoResize |
+                                   ImGuiWindowFlags_NoInputs | ImGuiWindowFlags_NoSavedSettings |
+                                   ImGuiWindowFlags_NoFocusOnAppearing | ImGuiWindowFlags_NoNav;
+    if (ImGui::Begin("##notice", nullptr, flags)) ImGui::TextUnformatted(text.c_str());
+    ImGui::End();
+    ImGui::PopFont();
+}
+
 void ImGuiLayer::DrawDebug(const DebugNumbers& n) {
     ImGui::PushFont(m->debugFont);
     m->frameHistory[m->historyAt] = static_cast<float>(n.frameMs);

@@ -31,6 +31,8 @@ public:
     void BeginFrame();
     void DrawGameUI(const UIDrawList& list, GlRenderer& renderer);
     void DrawDebug(const DebugNumbers& numbers);
+    // One line of text in a dark band at the top middle of the screen, over the game.
+    void DrawNotice(const std::string& text);
     void EndFrame();
     const std::string& fontPath() const { return m_FontPath; }
 

@@ -114,12 +114,26 @@ struct WindowBackends::Impl : IInputBackend, IPresentationBackend {
     std::unique_ptr<GlRenderer> renderer;
     std::unique_ptr<ImGuiLayer> imgui;
     std::unique_ptr<OpenAlAudio> audio;
+    // A notice over the game for its first seconds (real time from the first frame drawn).
+    std::string notice;
+    double noticeSeconds = 6;
+    std::chrono::steady_clock::time_point noticeSince{};
+    bool noticeStarted = false;
+    bool NoticeShowing() {
+        if (notice.empty()) return false;
+        const auto now = std::chrono::steady_clock::now();
+        if (!noticeStarted) { noticeStarted = true; noticeSince = now; }
+        if (std::chrono::duration<double>(now - noticeSince).count() <= noticeSeconds) return true;
+        notice.clear();
+        return false;
+    }
     std::string error;
     bool quit = false;
     bool debug = false;
     bool minimized = false;
     bool paused = false;
     std::vector<InputEvent> pending;
+    InputEventFilter filter;
     std::unordered_map<SDL_JoystickID, int> padSlot;
     std::vector<SDL_GameController*> controllers;
     FramePacer pacer;
@@ -144,6 +158,7 @@ struct WindowBackends::Impl : IInputBackend, IPresentationBackend {
 
     void Poll() override {
         Input::BeginFrame();
+        if (filter) filter(pending);
         for (auto& e : pending) Input::Apply(e);
         pending.clear();
         Input::EndFrame(Time::unscaledDeltaTime());
@@ -161,6 +176,7 @@ struct WindowBackends::Impl : IInputBackend, IPresentationBackend {
         renderer->DrawFrame(scene, w, h);
         auto t0 = std::chrono::steady_clock::now();
         imgui->DrawGameUI(UISystem::BuildDrawList(), *renderer);
+        if (NoticeShowing()) imgui->DrawNotice(notice);
         if (debug) {
             numbers.physicsMs = timed.ms;
             numbers.physicsSteps = timed.steps;
@@ -374,7 +390,11 @@ WindowBackends::WindowBackends(Engine& engine, const WindowOptions& o) : m_Impl(
     }
     m.imgui = std::make_unique<ImGuiLayer>(m.window, m.gl);
     m.debug = o.debugView;
-    if (o.audio) m.audio = std::make_unique<OpenAlAudio>(false);
+    if (o.audio) {
+        m.audio = std::make_unique<OpenAlAudio>(false, 44100, o.audioDevice);
+        // The log has the reason too, but a player wonders why the game is silent: say it once.
+        if (!m.audio->ok()) m.notice = "Sound is off: " + m.audio->error();
+    }
     Input::Reset();
     Input::LoadSettings(engine.options().contentRoot);
     Input::SetMouseAsTouch(engine.options().mobile);
@@ -460,6 +480,8 @@ void WindowBackends::SetDebugView(bool on) { m_Impl->debug = on; }
 bool WindowBackends::debugView() const { return m_Impl->debug; }
 bool WindowBackends::paused() const { return m_Impl->paused; }
 const FramePhases& WindowBackends::lastFramePhases() const { return m_Impl->phases; }
+void WindowBackends::SetInputFilter(InputEventFilter filter) { m_Impl->filter = std::move(filter); }
+std::string WindowBackends::notice() const { return m_Impl->notice; }
 bool WindowBackends::audioOk() const { return m_Impl->audio && m_Impl->audio->ok(); }
 
 } // namespace tg

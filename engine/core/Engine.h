@@ -73,6 +73,8 @@ public:
     // number of frames with the same early end.
     static int64_t FramesFor(float seconds, float frameDt);
     void SimulateFrames(int64_t frames, float frameDt, const volatile std::sig_atomic_t& stop);
+    // The number of frames Simulate runs for `seconds` (0 for values it refuses).
+    static long FrameCountFor(float seconds, float frameDt);
 
     void SetPhysics(IPhysicsBackend* p) { m_Physics = p; }
     IPhysicsBackend* physics() const { return m_Physics; }

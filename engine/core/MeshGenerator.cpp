@@ -428,14 +428,25 @@ Mesh MeshGenerator::Road(const MeshGeneratorSpec& s) {
     struct Station { Vector3 p, right, up; float dist; };
     std::vector<Station> st;
     float dist = 0;
-    for (int k = 0; k <= samples; ++k) {
-        float u = static_cast<float>(k) / samples * spans;
+    const float span = static_cast<float>(spans);
+    // A closed road wraps its parameter, so its last station is computed as its first (the two
+    // meet exactly: no crack shows the ground through the join) and the direction at the join
+    // comes from both sides of it.
+    auto wrap = [&](float u) {
+        if (!s.closed) return Mathf::Clamp(u, 0.0f, span);
+        u = std::fmod(u, span);
+        return u < 0 ? u + span : u;
+    };
+    auto curveAt = [&](float u) {
+        u = wrap(u);
         long i = std::min(static_cast<long>(std::floor(u)), static_cast<long>(spans) - 1);
         float t = u - static_cast<float>(i);
-        Vector3 p = CatmullRom(pointAt(i - 1), pointAt(i), pointAt(i + 1), pointAt(i + 2), t);
-        Vector3 q = CatmullRom(pointAt(i - 1), pointAt(i), pointAt(i + 1), pointAt(i + 2), std::min(1.0f, t + 0.01f));
-        Vector3 p0 = CatmullRom(pointAt(i - 1), pointAt(i), pointAt(i + 1), pointAt(i + 2), std::max(0.0f, t - 0.01f));
-        Vector3 fwd = (q - p0).Normalized();
+        return CatmullRom(pointAt(i - 1), pointAt(i), pointAt(i + 1), pointAt(i + 2), t);
+    };
+    for (int k = 0; k <= samples; ++k) {
+        float u = wrap(static_cast<float>(k) / samples * span);
+        Vector3 p = curveAt(u);
+        Vector3 fwd = (curveAt(u + 0.01f) - curveAt(u - 0.01f)).Normalized();
         if (fwd.SqrMagnitude() < 0.5f) fwd = Vector3::Forward();
         Vector3 right = Vector3::Cross(Vector3::Up(), fwd).Normalized();
         if (right.SqrMagnitude() < 0.5f) right = Vector3::Right();

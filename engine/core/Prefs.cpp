@@ -257,6 +257,12 @@ int TakeInstanceLock(const std::string& path, bool& busy) {
 
 } // namespace
 
+std::vector<std::pair<std::string, int>> Prefs::AllValues() {
+    std::vector<std::pair<std::string, int>> out(S().cache.begin(), S().cache.end());
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
 int Prefs::GetInt(const std::string& key, int defaultValue) {
     auto& c = S().cache;
     auto it = c.find(key);

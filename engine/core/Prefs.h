@@ -33,6 +33,8 @@ public:
     static bool HasKey(const std::string& key);
     static void DeleteKey(const std::string& key);
     static void DeleteAll();
+    // Every stored key with its value, sorted by key (a replay starts from the same progress).
+    static std::vector<std::pair<std::string, int>> AllValues();
 
     // Every key with its value, sorted by key (for exporting progress).
     static std::vector<std::pair<std::string, int>> All();

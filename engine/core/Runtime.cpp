@@ -301,6 +301,7 @@ void Runtime::UnloadAll() {
     for (auto& [id, e] : coroutines)
         if (e.handle) e.handle.destroy();
     coroutines.clear();
+    coroutinesByOwner.clear();
     waitFrame.clear();
     waitFixed.clear();
     waitEnd.clear();
@@ -329,6 +330,7 @@ uint64_t Runtime::StartCoroutine(Behaviour* owner, Coroutine::Handle h) {
     e.owner = owner;
     e.life = owner->Life();
     e.handle = h;
+    coroutinesByOwner[owner].push_back(id);
     Resume(e);
     return id;
 }
@@ -337,6 +339,12 @@ void Runtime::Finish(uint64_t id) {
     auto it = coroutines.find(id);
     if (it == coroutines.end()) return;
     if (it->second.handle) it->second.handle.destroy();
+    auto owned = coroutinesByOwner.find(it->second.owner);
+    if (owned != coroutinesByOwner.end()) {
+        auto& ids = owned->second;
+        ids.erase(std::remove(ids.begin(), ids.end(), id), ids.end());
+        if (ids.empty()) coroutinesByOwner.erase(owned);
+    }
     coroutines.erase(it);
 }
 
@@ -420,9 +428,10 @@ void Runtime::StopCoroutine(uint64_t id) {
 }
 
 void Runtime::StopCoroutinesOf(const Behaviour* owner) {
-    std::vector<uint64_t> ids;
-    for (auto& [id, e] : coroutines)
-        if (e.owner == owner) ids.push_back(id);
+    auto owned = coroutinesByOwner.find(owner);
+    if (owned == coroutinesByOwner.end()) return;
+    // In the order they were started; a copy, since finishing one edits the list.
+    const std::vector<uint64_t> ids = owned->second;
     for (uint64_t id : ids) StopCoroutine(id);
 }
 

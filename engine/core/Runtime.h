@@ -76,6 +76,8 @@ struct Runtime {
     std::vector<TimedDestroy> timedDestroy;
 
     std::unordered_map<uint64_t, CoroutineEntry> coroutines;
+    // Each owner's running continuations by id, so stopping an owner's visits only its own.
+    std::unordered_map<const Behaviour*, std::vector<uint64_t>> coroutinesByOwner;
     std::vector<uint64_t> waitFrame, waitFixed, waitEnd;
     uint64_t nextCoroutineId = 1;
 

@@ -1,6 +1,8 @@
 #include "engine/input/Input.h"
 
+#include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cmath>
 #include <unordered_map>
 
@@ -18,6 +20,7 @@ constexpr int kPadAxes = static_cast<int>(GamepadAxis::Count);
 struct Pad {
     bool connected = false;
     std::array<bool, kPadButtons> held{}, down{}, up{};
+    std::array<uint8_t, kPadButtons> laterDown{}, laterUp{};  // see State::laterDown
     std::array<float, kPadAxes> axis{};
 };
 
@@ -34,6 +37,10 @@ struct State {
     std::unordered_map<std::string, size_t> axisIndex, buttonIndex;
     std::vector<float> axisValue;        // smoothed key part
     std::array<bool, kKeys> held{}, down{}, up{};
+    // Presses and releases beyond the first within one frame (a key tapped three times between
+    // two frames): each shows as a press, and a release, in one of the following frames, so a
+    // command bound to the key runs once per press.
+    std::array<uint8_t, kKeys> laterDown{}, laterUp{};
     Vector2 mouse;
     Vector2 scroll;
     std::array<bool, 3> mouseHeld{}, mouseDown{}, mouseUp{};
@@ -139,6 +146,19 @@ void Input::BeginFrame() {
     s.scroll = {};
     s.anyDown = false;
     for (auto& p : s.pads) { p.down.fill(false); p.up.fill(false); }
+    // Presses held back from a busy frame: one each frame.
+    auto release = [&](auto& later, auto& edge) {
+        bool any = false;
+        for (size_t i = 0; i < later.size(); ++i)
+            if (later[i] > 0) { --later[i]; edge[i] = true; any = true; }
+        return any;
+    };
+    if (release(s.laterDown, s.down)) s.anyDown = true;
+    release(s.laterUp, s.up);
+    for (auto& p : s.pads) {
+        if (release(p.laterDown, p.down)) s.anyDown = true;
+        release(p.laterUp, p.up);
+    }
     // Fingers lifted last frame are gone now; the rest start a new frame.
     std::vector<Finger> keep;
     for (auto& f : s.fingers)
@@ -168,14 +188,21 @@ void Input::Apply(const InputEvent& e) {
     case Kd::KeyDown: {
         size_t k = static_cast<size_t>(K(e.key));
         if (k == 0 || k >= static_cast<size_t>(kKeys)) break;
-        if (!s.held[k]) { s.down[k] = true; s.anyDown = true; }
+        if (!s.held[k]) {
+            if (s.down[k]) s.laterDown[k] = static_cast<uint8_t>(std::min(s.laterDown[k] + 1, 255));
+            s.down[k] = true;
+            s.anyDown = true;
+        }
         s.held[k] = true;
         break;
     }
     case Kd::KeyUp: {
         size_t k = static_cast<size_t>(K(e.key));
         if (k == 0 || k >= static_cast<size_t>(kKeys)) break;
-        if (s.held[k]) s.up[k] = true;
+        if (s.held[k]) {
+            if (s.up[k]) s.laterUp[k] = static_cast<uint8_t>(std::min(s.laterUp[k] + 1, 255));
+            s.up[k] = true;
+        }
         s.held[k] = false;
         break;
     }
@@ -224,8 +251,15 @@ void Input::Apply(const InputEvent& e) {
         Pad& p = s.pads[static_cast<size_t>(e.gamepad)];
         p.connected = true;
         bool d = e.kind == Kd::GamepadButtonDown;
-        if (d && !p.held[b]) { p.down[b] = true; s.anyDown = true; }
-        if (!d && p.held[b]) p.up[b] = true;
+        if (d && !p.held[b]) {
+            if (p.down[b]) p.laterDown[b] = static_cast<uint8_t>(std::min(p.laterDown[b] + 1, 255));
+            p.down[b] = true;
+            s.anyDown = true;
+        }
+        if (!d && p.held[b]) {
+            if (p.up[b]) p.laterUp[b] = static_cast<uint8_t>(std::min(p.laterUp[b] + 1, 255));
+            p.up[b] = true;
+        }
         p.held[b] = d;
         break;
     }

@@ -42,6 +42,7 @@ int CheckChain(const Transform& from, const Transform* stop, const std::vector<C
 } // namespace
 
 bool PhysicsWorld::BuildShape(ColliderHandle& ch) {
+    ++m_ShapeEpoch;
     Collider& c = *ch.collider;
     Vector3 scale = AbsV(c.transform().lossyScale());
     ch.scale = scale;
@@ -224,6 +225,7 @@ void PhysicsWorld::AddSingleToWorld(ColliderHandle& ch) {
 
 void PhysicsWorld::RemoveSingleFromWorld(ColliderHandle& ch) {
     if (!ch.inWorld || !ch.object) return;
+    ++m_ShapeEpoch;
     m_World->removeCollisionObject(ch.object.get());
     ch.inWorld = false;
 }

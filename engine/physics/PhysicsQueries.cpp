@@ -205,10 +205,73 @@ void RayShape(const btVector3& from, const btVector3& to, const btCollisionObjec
     }
 }
 
-// Bullet's broadphase walk with our own per-object cast (RayShape).
+// A ray at a still triangle mesh through a wheel's patch: the triangles around the ray are
+// gathered from the mesh's tree when the ray leaves the patch's box (or the mesh, its pose or the
+// world's shapes changed), and tested with Bullet's own triangle test, in the tree's order, and
+// reported as Bullet's mesh cast reports them. Every triangle that can meet the ray overlaps the
+// ray's box, which lies inside the patch's, so the closest hit is the one the tree walk finds.
+constexpr btScalar kPatchMargin = 0.75f;  // m the patch's box reaches past the ray's
+
+void RayMeshPatch(const btVector3& from, const btVector3& to, const btCollisionObject* obj,
+                  const btBvhTriangleMeshShape* mesh, btCollisionWorld::RayResultCallback& cb, GroundPatch& patch,
+                  uint64_t epoch) {
+    const btTransform& pose = obj->getWorldTransform();
+    const btTransform toLocal = pose.inverse();
+    const btVector3 a = toLocal * from, b = toLocal * to;
+    btVector3 lo = a, hi = a;
+    lo.setMin(b);
+    hi.setMax(b);
+    const bool inside = lo.x() >= patch.lo.x() && lo.y() >= patch.lo.y() && lo.z() >= patch.lo.z() &&
+                        hi.x() <= patch.hi.x() && hi.y() <= patch.hi.y() && hi.z() <= patch.hi.z();
+    if (!(patch.object == obj && patch.shape == mesh && patch.epoch == epoch && patch.pose == pose && inside)) {
+        patch.object = obj;
+        patch.shape = mesh;
+        patch.epoch = epoch;
+        patch.pose = pose;
+        const btVector3 margin(kPatchMargin, kPatchMargin, kPatchMargin);
+        patch.lo = lo - margin;
+        patch.hi = hi + margin;
+        patch.corners.clear();
+        patch.parts.clear();
+        patch.indices.clear();
+        struct Gather : btTriangleCallback {
+            GroundPatch* p = nullptr;
+            void processTriangle(btVector3* t, int part, int index) override {
+                p->corners.insert(p->corners.end(), {t[0], t[1], t[2]});
+                p->parts.push_back(part);
+                p->indices.push_back(index);
+            }
+        } gather;
+        gather.p = &patch;
+        mesh->processAllTriangles(&gather, patch.lo, patch.hi);
+    }
+    struct Report : btTriangleRaycastCallback {
+        btCollisionWorld::RayResultCallback* result;
+        const btCollisionObject* object;
+        const btTransform* pose;
+        Report(const btVector3& f, const btVector3& t, unsigned int flags, btCollisionWorld::RayResultCallback* r,
+               const btCollisionObject* o, const btTransform* p)
+            : btTriangleRaycastCallback(f, t, flags), result(r), object(o), pose(p) {}
+        btScalar reportHit(const btVector3& normalLocal, btScalar fraction, int part, int index) override {
+            btCollisionWorld::LocalShapeInfo info;
+            info.m_shapePart = part;
+            info.m_triangleIndex = index;
+            btCollisionWorld::LocalRayResult r(object, &info, pose->getBasis() * normalLocal, fraction);
+            return result->addSingleResult(r, true);
+        }
+    } report(a, b, cb.m_flags, &cb, obj, &pose);
+    report.m_hitFraction = cb.m_closestHitFraction;
+    for (size_t i = 0; i < patch.parts.size(); ++i)
+        report.processTriangle(&patch.corners[3 * i], patch.parts[i], patch.indices[i]);
+}
+
+// Bullet's broadphase walk with our own per-object cast (RayShape), or a wheel's patch for a
+// still triangle mesh.
 struct RayWalk : btBroadphaseRayCallback {
     btVector3 from, to;
     btCollisionWorld::RayResultCallback* cb = nullptr;
+    GroundPatch* patch = nullptr;
+    uint64_t epoch = 0;
     RayWalk(const btVector3& f, const btVector3& t, btCollisionWorld::RayResultCallback& c) : from(f), to(t), cb(&c) {
         btVector3 dir = (t - f).normalized();
         for (int a = 0; a < 3; ++a) {
@@ -220,14 +283,21 @@ struct RayWalk : btBroadphaseRayCallback {
     bool process(const btBroadphaseProxy* proxy) override {
         if (cb->m_closestHitFraction == btScalar(0)) return false;
         auto* obj = static_cast<const btCollisionObject*>(proxy->m_clientObject);
-        if (cb->needsCollision(const_cast<btBroadphaseProxy*>(proxy)))
-            RayShape(from, to, obj, obj->getCollisionShape(), obj->getWorldTransform(), *cb, -1);
+        if (!cb->needsCollision(const_cast<btBroadphaseProxy*>(proxy))) return true;
+        const btCollisionShape* shape = obj->getCollisionShape();
+        if (patch && shape->getShapeType() == TRIANGLE_MESH_SHAPE_PROXYTYPE && obj->isStaticObject())
+            RayMeshPatch(from, to, obj, static_cast<const btBvhTriangleMeshShape*>(shape), *cb, *patch, epoch);
+        else
+            RayShape(from, to, obj, shape, obj->getWorldTransform(), *cb, -1);
         return true;
     }
 };
 
-void CastRay(btCollisionWorld& world, const btVector3& from, const btVector3& to, btCollisionWorld::RayResultCallback& cb) {
+void CastRay(btCollisionWorld& world, const btVector3& from, const btVector3& to, btCollisionWorld::RayResultCallback& cb,
+             GroundPatch* patch = nullptr, uint64_t epoch = 0) {
     RayWalk walk(from, to, cb);
+    walk.patch = patch;
+    walk.epoch = epoch;
     world.getBroadphase()->rayTest(from, to, walk);
 }
 
@@ -243,7 +313,7 @@ bool PrepareRay(Vector3 origin, Vector3& dir, float& maxDistance) {
 } // namespace
 
 bool PhysicsWorld::Raycast(Vector3 origin, Vector3 dir, float maxDistance, int layerMask, bool hitTriggers,
-                           RaycastHit& hit, const btCollisionObject* ignore) {
+                           RaycastHit& hit, const btCollisionObject* ignore, GroundPatch* patch) {
     hit = RaycastHit{};
     if (!PrepareRay(origin, dir, maxDistance)) return false;
     SyncForQuery();
@@ -254,7 +324,7 @@ bool PhysicsWorld::Raycast(Vector3 origin, Vector3 dir, float maxDistance, int l
     cb.filter = {this, EffectiveMask(layerMask), hitTriggers, ignore};
     cb.from = ToBt(origin);
     cb.to = ToBt(origin + dir * maxDistance);
-    CastRay(*m_World, cb.from, cb.to, cb);
+    CastRay(*m_World, cb.from, cb.to, cb, patch, m_ShapeEpoch);
     if (!cb.best) return false;
     hit.collider = cb.best->collider;
     hit.rigidbody = cb.best->body ? cb.best->body->rb : nullptr;

@@ -127,8 +127,9 @@ void PhysicsWorld::RemoveWheel(WheelCollider& w) {
 // a wheel that stops working leaves its corner to sink instead of the others quietly taking over.
 void PhysicsWorld::ComputeWheelShares(BodyHandle& h) {
     h.sharesDirty = false;
+    // The body's own wheels: those below its object (inactive ones too) with no nearer body.
     std::vector<WheelCollider*> all;
-    for (WheelCollider* w : PhysicsRegistry::Get().wheels)
+    for (WheelCollider* w : h.rb->gameObject().GetComponentsInChildren<WheelCollider>(true))
         if (w->IsAlive() && w->gameObject().IsAlive() && w->gameObject().GetComponentInParent<Rigidbody>() == h.rb)
             all.push_back(w);
     for (WheelCollider* w : h.wheels)
@@ -260,7 +261,7 @@ void CastWheel(PhysicsWorld& world, BodyHandle& h, size_t index, WheelContact& c
     float length = travel + 2.0f * c.radius;
     RaycastHit hit;
     bool got = world.Raycast(FromBt(top), FromBt(-up), length, world.CollisionMaskFor(w.gameObject().layer()), false,
-                             hit, &body);
+                             hit, &body, &c.wh->patch);
     if (!got) {
         c.grounded = false;
         c.wh->compression = 0;
@@ -330,14 +331,19 @@ void CastWheel(PhysicsWorld& world, BodyHandle& h, size_t index, WheelContact& c
 }
 
 // One sub-step of one tyre: drive, rolling resistance and brake on the wheel's spin, then the
-// tyre's impulses on the body (and back on a dynamic ground) within the friction ellipse.
-void SolveTyre(btRigidBody& body, WheelContact& c, const btVector3& com, float hstep) {
+// tyre's impulses within the friction ellipse. `measure(vLong, vLat)` reads the contact's
+// velocity along and across the tyre now; `apply(jF, jS)` gives the body (and a dynamic ground)
+// the impulses along `fwd` and `side`.
+template <class Measure, class Apply>
+void SolveTyre(WheelContact& c, float hstep, Measure&& measure, Apply&& apply) {
     WheelCollider& w = *c.w;
-    float& omega = c.wh->omega;
-    const float I = c.inertia, r = c.radius;
+    // The spin is held in a local for the sub-step (nothing else reads it meanwhile); divisions
+    // by the step's constants are multiplications by their reciprocals (SolveTyres sets them).
+    float omega = c.wh->omega;
+    const float I = c.inertia, invI = c.invInertia, r = c.radius;
     // Drive torque, then rolling resistance (implicit, so any damping rate is stable).
-    omega += c.motor * hstep / I;
-    omega /= c.dampingDivisor;
+    omega += c.motor * hstep * invI;
+    omega *= c.invDamping;
     // Brake: up to T_b·h of angular momentum per sub-step; what is left can hold the wheel.
     float brakeImpulse = c.brake * hstep;
     float brakeLeft = 0;
@@ -348,18 +354,18 @@ void SolveTyre(btRigidBody& body, WheelContact& c, const btVector3& com, float h
             omega = 0;
             held = true;
         } else {
-            omega -= Mathf::Sign(omega) * brakeImpulse / I;
+            omega -= Mathf::Sign(omega) * brakeImpulse * invI;
         }
     }
-    if (!c.grounded) return;
-    btVector3 rel = c.forcePoint - com;
-    btVector3 vPoint = body.getVelocityInLocalPoint(c.point - com);
-    if (c.ground) vPoint -= c.ground->getVelocityInLocalPoint(c.point - c.ground->getCenterOfMassPosition());
-    float vLong = vPoint.dot(c.fwd);
-    float vLat = vPoint.dot(c.side);
-    float denom = Mathf::Max(std::fabs(vLong), kSlipSpeedFloor);
-    c.fwdSlip = (omega * r - vLong) / denom;
-    c.sideSlip = vLat / denom;
+    if (!c.grounded) {
+        c.wh->omega = omega;
+        return;
+    }
+    float vLong, vLat;
+    measure(vLong, vLat);
+    const float invDenom = 1.0f / Mathf::Max(std::fabs(vLong), kSlipSpeedFloor);
+    c.fwdSlip = (omega * r - vLong) * invDenom;
+    c.sideSlip = vLat * invDenom;
     const WheelFrictionCurve& ff = w.forwardFriction;
     const WheelFrictionCurve& sf = w.sidewaysFriction;
     float muF = ff.Evaluate(Mathf::Max(std::fabs(c.fwdSlip), ff.extremumSlip));
@@ -368,16 +374,27 @@ void SolveTyre(btRigidBody& body, WheelContact& c, const btVector3& com, float h
     float maxS = Mathf::Max(0.0f, muS) * c.load * hstep;
     // Impulses that would cancel the slip velocities.
     float jF;
-    if (held) jF = -vLong / c.kFwd;                             // wheel held by the brake
-    else jF = (omega * r - vLong) / (c.kFwd + r * r / I);      // wheel free to spin
-    float jS = c.kSide > 0 ? -vLat / c.kSide : 0.0f;
-    // Friction ellipse.
-    float qF = maxF > 0 ? jF / maxF : (jF != 0 ? 1e9f : 0.0f);
-    float qS = maxS > 0 ? jS / maxS : (jS != 0 ? 1e9f : 0.0f);
-    float q = std::sqrt(qF * qF + qS * qS);
-    if (q > 1.0f) {
-        jF /= q;
-        jS /= q;
+    if (held) jF = -vLong * c.invHeld;                 // wheel held by the brake
+    else jF = (omega * r - vLong) * c.invFree;        // wheel free to spin
+    float jS = -vLat * c.invSide;
+    // Friction ellipse: (jF/maxF)² + (jS/maxS)² ≤ 1, scaled back onto it when outside. With both
+    // caps open it is measured without dividing: (jF·maxS)² + (jS·maxF)² against (maxF·maxS)².
+    if (maxF > 0 && maxS > 0) {
+        const float a = jF * maxS, b = jS * maxF, cap = maxF * maxS;
+        const float e2 = a * a + b * b;
+        if (e2 > cap * cap) {
+            const float inv = cap / std::sqrt(e2);
+            jF *= inv;
+            jS *= inv;
+        }
+    } else {
+        float qF = maxF > 0 ? jF / maxF : (jF != 0 ? 1e9f : 0.0f);
+        float qS = maxS > 0 ? jS / maxS : (jS != 0 ? 1e9f : 0.0f);
+        float q = std::sqrt(qF * qF + qS * qS);
+        if (q > 1.0f) {
+            jF /= q;
+            jS /= q;
+        }
     }
     if (!std::isfinite(jF) || !std::isfinite(jS)) jF = jS = 0;
     // The tyre's reaction turns the wheel.
@@ -387,38 +404,100 @@ void SolveTyre(btRigidBody& body, WheelContact& c, const btVector3& com, float h
             // The brake cannot hold it: the wheel turns with what the brake cannot take,
             // solved again with the wheel free and the brake's impulse against it.
             float dir = Mathf::Sign(tyreAngular);
-            float omega0 = -dir * brakeLeft / I;
-            float jFree = (omega0 * r - vLong) / (c.kFwd + r * r / I);
+            float omega0 = -dir * brakeLeft * invI;
+            float jFree = (omega0 * r - vLong) * c.invFree;
             // The room the sideways impulse leaves lengthwise in the friction ellipse.
             // (Not maxF / q: q measures the impulse that would stop the locked wheel
             // dead, which on a slide is far beyond the ellipse and would leave no room.)
             float sideUsed = maxS > 0 ? jS / maxS : 0.0f;
             float capF = maxF > 0 ? maxF * std::sqrt(Mathf::Max(0.0f, 1.0f - sideUsed * sideUsed)) : 0.0f;
             jF = Mathf::Clamp(jFree, -capF, capF);
-            omega = omega0 - jF * r / I;
+            omega = omega0 - jF * r * invI;
             if (Mathf::Sign(omega) != dir) omega = 0;
         }
     } else {
-        omega -= jF * r / I;
+        omega -= jF * r * invI;
     }
-    btVector3 j = c.fwd * jF + c.side * jS;
-    body.applyImpulse(j, rel);
-    if (c.ground && c.ground->getInvMass() > 0) {
-        c.ground->applyImpulse(-j, c.point - c.ground->getCenterOfMassPosition());
-        c.ground->activate(true);
-    }
+    c.wh->omega = omega;
+    apply(jF, jS);
 }
 
-// The tyres share the step in `substeps` equal sub-steps, every wheel once per sub-step.
-void SolveTyres(btRigidBody& body, std::vector<WheelContact>& contacts, const btVector3& com, int substeps, float dt) {
+// The tyres share the step in `substeps` equal sub-steps, every wheel once per sub-step, each
+// seeing the impulses of the wheels before it. On still ground (no body under any wheel) the
+// body's velocity is held here for the sub-steps and written back once; on a moving or dynamic
+// ground every impulse goes through the bodies.
+void SolveTyres(btRigidBody& body, std::vector<WheelContact>& contacts, const btVector3& com, int substeps, float dt,
+                std::vector<TyreRow>& rows) {
     const float hstep = dt / static_cast<float>(substeps);
+    bool stillGround = body.getInvMass() > 0;
     for (WheelContact& c : contacts) {
         const float rate = c.w->wheelDampingRate;
         const float damping = std::isfinite(rate) ? Mathf::Max(0.0f, rate) : 0.0f;
         c.dampingDivisor = 1.0f + damping * hstep / c.inertia;
+        c.invDamping = 1.0f / c.dampingDivisor;
+        c.invInertia = 1.0f / c.inertia;
+        const float rr = c.radius * c.radius;
+        c.invFree = 1.0f / (c.kFwd + rr / c.inertia);
+        c.invHeld = 1.0f / c.kFwd;
+        c.invSide = c.kSide > 0 ? 1.0f / c.kSide : 0.0f;
+        stillGround = stillGround && !(c.grounded && c.ground);
     }
+    if (!stillGround) {
+        for (int s = 0; s < substeps; ++s)
+            for (WheelContact& c : contacts)
+                SolveTyre(
+                    c, hstep,
+                    [&](float& vLong, float& vLat) {
+                        btVector3 vPoint = body.getVelocityInLocalPoint(c.point - com);
+                        if (c.ground) vPoint -= c.ground->getVelocityInLocalPoint(c.point - c.ground->getCenterOfMassPosition());
+                        vLong = vPoint.dot(c.fwd);
+                        vLat = vPoint.dot(c.side);
+                    },
+                    [&](float jF, float jS) {
+                        btVector3 j = c.fwd * jF + c.side * jS;
+                        body.applyImpulse(j, c.forcePoint - com);
+                        if (c.ground && c.ground->getInvMass() > 0) {
+                            c.ground->applyImpulse(-j, c.point - c.ground->getCenterOfMassPosition());
+                            c.ground->activate(true);
+                        }
+                    });
+        return;
+    }
+    const btVector3 linear = body.getLinearFactor() * body.getInvMass();
+    const btVector3& angular = body.getAngularFactor();
+    const btMatrix3x3& invInertia = body.getInvInertiaTensorWorld();
+    rows.resize(contacts.size());
+    for (size_t i = 0; i < contacts.size(); ++i) {
+        const WheelContact& c = contacts[i];
+        if (!c.grounded) continue;
+        TyreRow& row = rows[i];
+        row.fwd = c.fwd;
+        row.side = c.side;
+        const btVector3 arm = c.point - com, lever = c.forcePoint - com;
+        row.armF = arm.cross(c.fwd);
+        row.armS = arm.cross(c.side);
+        row.dvF = c.fwd * linear;
+        row.dvS = c.side * linear;
+        row.dwF = (invInertia * lever.cross(c.fwd * body.getLinearFactor())) * angular;
+        row.dwS = (invInertia * lever.cross(c.side * body.getLinearFactor())) * angular;
+    }
+    btVector3 v = body.getLinearVelocity(), w = body.getAngularVelocity();
     for (int s = 0; s < substeps; ++s)
-        for (WheelContact& c : contacts) SolveTyre(body, c, com, hstep);
+        for (size_t i = 0; i < contacts.size(); ++i) {
+            const TyreRow& row = rows[i];
+            SolveTyre(
+                contacts[i], hstep,
+                [&](float& vLong, float& vLat) {
+                    vLong = v.dot(row.fwd) + w.dot(row.armF);
+                    vLat = v.dot(row.side) + w.dot(row.armS);
+                },
+                [&](float jF, float jS) {
+                    v += row.dvF * jF + row.dvS * jS;
+                    w += row.dwF * jF + row.dwS * jS;
+                });
+        }
+    body.setLinearVelocity(v);
+    body.setAngularVelocity(w);
 }
 
 // What the wheel found this step, for the game to read.
@@ -461,7 +540,7 @@ void PhysicsWorld::RunWheels(float dt) {
             float steer = ReadWheelCommands(*h.wheels[i], contacts[i], start.speed, substeps);
             CastWheel(*this, h, i, contacts[i], start, steer, dt);
         }
-        SolveTyres(*h.body, contacts, start.com, substeps, dt);
+        SolveTyres(*h.body, contacts, start.com, substeps, dt, m_TyreRows);
         for (WheelContact& c : contacts) PublishWheel(c, dt);
     }
 }

@@ -14,6 +14,9 @@ public:
     virtual float Pitch() const = 0;         // −1 … 1, rider lean on a motorbike, positive forwards
     virtual bool HandBrake() const = 0;
     virtual bool Boost() const = 0;
+    // A driver that follows a path: a car whose own source this is keeps it when the player's
+    // rig binds (the control seat's rule, ControlSeat.h).
+    virtual bool FollowsPath() const { return false; }
 };
 
 // A control source that holds plain values (tests, scripts, the runner's default of all zero).

@@ -191,4 +191,27 @@ TEST(SteerValue, ScalesTheHeadingErrorByTheGainAndClamps) {
     EXPECT_FLOAT_EQ(AIDriving::SteerValue(10, 0, 2), 0);  // a car that cannot steer
 }
 
+// A driver whose pedals a test sets through the combined pedal value.
+class PedalProbe final : public RaceAIControl {
+public:
+    using RaceAIControl::SetVertical;
+};
+
+TEST(DriverPedals, WritingVerticalSplitsItAndReadingItBackGivesTheSum) {
+    struct Row { float write, acceleration, brakeReverse, readBack; };
+    const Row rows[] = {
+        {-0.5f, 0, 0.5f, 0.5f},  // the brake half: the sum reads back positive
+        {0.7f, 0.7f, 0, 0.7f},
+        {-1, 0, 1, 1},
+        {0, 0, 0, 0},
+    };
+    PedalProbe driver;
+    for (const Row& r : rows) {
+        driver.SetVertical(r.write);
+        EXPECT_FLOAT_EQ(driver.Acceleration(), r.acceleration) << r.write;
+        EXPECT_FLOAT_EQ(driver.BrakeReverse(), r.brakeReverse) << r.write;
+        EXPECT_FLOAT_EQ(driver.Vertical(), r.readBack) << r.write;
+    }
+}
+
 } // namespace

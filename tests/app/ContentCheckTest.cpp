@@ -4,40 +4,20 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "app/ProgramRun.h"
+
 namespace fs = std::filesystem;
 
 namespace {
 
-struct CheckResult {
-    int exitCode = -1;
-    std::string out;
-};
+using CheckResult = tg::test::SimResult;
 
-CheckResult RunCheck(const std::string& args) {
-    const std::string tool = TG_BINARY_DIR "/tengates-check";
-    CheckResult r;
-    if (!fs::exists(tool)) {
-        ADD_FAILURE() << "tengates-check is not built at " << tool;
-        return r;
-    }
-    FILE* p = popen(("'" + tool + "' " + args + " 2>&1").c_str(), "r");
-    if (!p) return r;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
-    int status = pclose(p);
-    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
-}
+CheckResult RunCheck(const std::string& args) { return tg::test::RunProgram("tengates-check", args); }
 
 void Write(const fs::path& path, const std::string& text) {
     fs::create_directories(path.parent_path());
@@ -130,9 +110,37 @@ INSTANTIATE_TEST_SUITE_P(Cases, ContentCheckBroken, ::testing::ValuesIn(kBroken)
 TEST(ContentCheckArguments, BadArgumentsExitWithTwo) {
     for (const char* args : {"--frobnicate", "/no/such/folder", "content content"}) {
         CheckResult r = RunCheck(args);
-        EXPECT_EQ(r.exitCode, 2) << args << "\n" << r.out;
-        EXPECT_NE(r.out.find("tengates-check:"), std::string::npos) << args;
+        EXPECT_EQ(r.exitCode, 2) << args << "\n" << r.out << r.err;
+        EXPECT_NE(r.err.find("tengates-check:"), std::string::npos) << args;
     }
+}
+
+} // namespace
+
+namespace {
+
+// One index space: a level whose cars are not in the roster's order is reported car by car.
+TEST_F(ContentCheck, LevelCarsOutOfTheRostersOrder) {
+    Write(root / "templates" / "v" / "first.json",
+          R"({"objects": [{"name": "First", "components": [{"type": "CarController", "VehicleName": "First"}]}]})");
+    Write(root / "templates" / "v" / "second.json",
+          R"({"objects": [{"name": "Second", "components": [{"type": "CarController", "VehicleName": "Second"}]}]})");
+    Write(root / "resources" / "Roster.json", R"({"type": "VehicleRoster", "fields": {"Vehicles": [
+        {"Name": "First", "Template": "template:v/first"}, {"Name": "Second", "Template": "template:v/second", "Price": 100}]}})");
+    Write(root / "scenes" / "s1.json", R"({"objects": [{"name": "Game", "components": [{"type": "GameController"}]},
+        {"template": "v/second", "name": "Car_0"}, {"template": "v/first", "name": "Car_1"}]})");
+    CheckResult r = Check();
+    EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
+    EXPECT_NE(r.out.find("s1.json: car 0 (object \"Car_0\") is the Second, but vehicle 0 of"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("s1.json: car 1 (object \"Car_1\") is the First, but vehicle 1 of"), std::string::npos) << r.out;
+
+    // In the roster's order it is clean; a scene outside the level slots is not held to it.
+    Write(root / "scenes" / "s1.json", R"({"objects": [{"name": "Game", "components": [{"type": "GameController"}]},
+        {"template": "v/first", "name": "Car_0"}, {"template": "v/second", "name": "Car_1"}]})");
+    Write(root / "scenes" / "extra.json", R"({"objects": [{"name": "Game", "components": [{"type": "GameController"}]},
+        {"template": "v/second", "name": "Car_0"}]})");
+    r = Check();
+    EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
 }
 
 } // namespace

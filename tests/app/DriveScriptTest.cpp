@@ -108,12 +108,16 @@ TEST_F(DriveScript, ThrottleThenBrakeOnTheFlatPad) {
     const auto& header = rows[0];
     ASSERT_GE(header.size(), base.size());
     EXPECT_EQ(std::vector<std::string>(header.begin(), header.begin() + long(base.size())), base);
-    size_t wheels = (header.size() - base.size()) / 7;
+    // Then seven columns per wheel, and last the car's Euler angles.
+    const std::vector<std::string> angles = {"roll_deg", "pitch_deg", "yaw_deg"};
+    ASSERT_GE(header.size(), base.size() + angles.size());
+    EXPECT_EQ(std::vector<std::string>(header.end() - long(angles.size()), header.end()), angles);
+    size_t wheels = (header.size() - base.size() - angles.size()) / 7;
     EXPECT_EQ(wheels, 4u);
-    EXPECT_EQ(header.size(), base.size() + 7 * wheels);
+    EXPECT_EQ(header.size(), base.size() + 7 * wheels + angles.size());
     if (wheels > 0) {
         EXPECT_EQ(header[base.size()], "w0_rpm");
-        EXPECT_EQ(header.back(), "w" + std::to_string(wheels - 1) + "_grounded");
+        EXPECT_EQ(header[base.size() + 7 * wheels - 1], "w" + std::to_string(wheels - 1) + "_grounded");
     }
     // One row per physics step of 0.02 s.
     EXPECT_NEAR(double(rows.size() - 1), 8.0 / 0.02, 2);
@@ -129,6 +133,14 @@ TEST_F(DriveScript, ThrottleThenBrakeOnTheFlatPad) {
         distance += speed * 0.02;
         // The pedals of the row are the script's values of that moment.
         double acc = std::stod(rows[i][12]), brake = std::stod(rows[i][13]);
+        // Each angle in [0, 360); driving straight north on the flat, all three stay near 0 (a
+        // small turn the other way reads just under 360).
+        for (size_t a = 0; a < angles.size(); ++a) {
+            const double deg = std::stod(rows[i][header.size() - angles.size() + a]);
+            EXPECT_GE(deg, 0) << angles[a] << " t=" << t;
+            EXPECT_LT(deg, 360) << angles[a] << " t=" << t;
+            EXPECT_LT(std::min(deg, 360 - deg), 3) << angles[a] << " t=" << t;
+        }
         if (t < 4.9) {
             EXPECT_EQ(acc, 1) << "t=" << t;
         }
@@ -140,6 +152,25 @@ TEST_F(DriveScript, ThrottleThenBrakeOnTheFlatPad) {
     EXPECT_NEAR(peak * 3.6, player["top_speed_kmh"].get<double>(), 0.05);
     EXPECT_NEAR(distance, player["distance_m"].get<double>(), 0.05 + 0.001 * distance);
     EXPECT_LT(endSpeed, peak) << "three seconds of braking";
+}
+
+TEST_F(DriveScript, TheAnglesColumnsShowABikeLeaningIntoARightTurn) {
+    std::string script = WriteScript("lean.txt", "0 Acceleration=0.5\n3 Acceleration=0.3 Horizontal=0.3\n");
+    std::string csv = Temp("lean.csv");
+    SimRun r = Sim("--scene samples/bike_pad --seconds 6 --quiet --control '" + script + "' --telemetry '" + csv + "'");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    auto rows = ReadCsv(csv);
+    ASSERT_GT(rows.size(), 250u);
+    const auto& header = rows[0];
+    ASSERT_EQ(header.back(), "yaw_deg");
+    const auto& last = rows.back();
+    const double roll = std::stod(last[header.size() - 3]), yaw = std::stod(last[header.size() - 1]);
+    // Leaning right, the right side goes down: a negative turn about the nose, read back below 360.
+    EXPECT_GT(roll, 300) << "roll " << roll;
+    EXPECT_LT(roll, 355) << "roll " << roll;
+    // Turning right from north: the heading has swung a little clockwise.
+    EXPECT_GT(yaw, 5) << "yaw " << yaw;
+    EXPECT_LT(yaw, 180) << "yaw " << yaw;
 }
 
 TEST_F(DriveScript, WithoutAScriptThePedalsStayAtZero) {

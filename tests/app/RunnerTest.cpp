@@ -13,48 +13,15 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
+
+#include "app/ProgramRun.h"
 
 namespace {
 
-struct SimResult {
-    int exitCode = -1;
-    std::string out, err;
-    nlohmann::json summary;  // last stdout line, null when it does not parse
-};
-
-std::string TempPath(const std::string& name) {
-    return ::testing::TempDir() + "/tg_runner_" + std::to_string(getpid()) + "_" + name;
-}
-
-SimResult Sim(const std::string& args) {
-    const std::string sim = TG_BINARY_DIR "/tengates-sim";
-    SimResult r;
-    if (!std::filesystem::exists(sim)) {
-        ADD_FAILURE() << "tengates-sim is not built at " << sim;
-        return r;
-    }
-    std::string errPath = TempPath("stderr.txt");
-    std::string cmd = "cd '" TG_SOURCE_DIR "' && '" + sim + "' " + args + " 2>'" + errPath + "'";
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return r;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
-    int status = pclose(p);
-    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    std::ifstream e(errPath);
-    std::ostringstream s;
-    s << e.rdbuf();
-    r.err = s.str();
-    std::string last = r.out;
-    while (!last.empty() && last.back() == '\n') last.pop_back();
-    if (size_t nl = last.rfind('\n'); nl != std::string::npos) last = last.substr(nl + 1);
-    r.summary = nlohmann::json::parse(last, nullptr, false);
-    if (r.summary.is_discarded()) r.summary = nullptr;
-    return r;
-}
+using tg::test::Sim;
+using tg::test::SimResult;
+using tg::test::TempPath;
 
 TEST(Runner, CoreSamplePlaysAndSummarises) {
     SimResult r = Sim("--scene samples/core --seconds 4 --quiet");

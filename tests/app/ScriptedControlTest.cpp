@@ -54,10 +54,11 @@ TEST(ControlScript, ParsesValuesCommandsCommentsAndSpacing) {
                                      "\n"
                                      "0   Acceleration = 1   HandBrake=true  # launch\n"
                                      "1.5 NextGear Horizontal=-0.25\r\n"
-                                     "1.5 ResetCar\n",
+                                     "1.5 ResetCar\n"
+                                     "2 SwitchLights LeftTurn RightTurn AlarmTurn\n",
                                      script, error))
         << error;
-    ASSERT_EQ(script.steps.size(), 3u);
+    ASSERT_EQ(script.steps.size(), 4u);
     const auto& a = script.steps[0];
     EXPECT_EQ(a.line, 3);
     EXPECT_FLOAT_EQ(a.time, 0);
@@ -71,6 +72,8 @@ TEST(ControlScript, ParsesValuesCommandsCommentsAndSpacing) {
     ASSERT_EQ(b.commands.size(), 1u);
     EXPECT_EQ(b.commands[0], ControlCommand::NextGear);
     EXPECT_EQ(script.steps[2].commands, std::vector<ControlCommand>{ControlCommand::ResetCar});
+    EXPECT_EQ(script.steps[3].commands, (std::vector<ControlCommand>{ControlCommand::SwitchLights, ControlCommand::LeftTurn,
+                                                                     ControlCommand::RightTurn, ControlCommand::AlarmTurn}));
 }
 
 TEST(ScriptedControl, ValuesHoldUntilChangedAndCommandsComeOnceInOrder) {

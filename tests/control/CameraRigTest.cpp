@@ -219,6 +219,20 @@ TEST_F(CameraRigTest, AccelerationDropsTheCameraBackAndBoostWidensTheView) {
     EXPECT_NEAR(view->fieldOfView, cam->ActivePreset()->StandardFOV, 0.05f);
 }
 
+TEST_F(CameraRigTest, BrakingMovesTheCameraForwardByTheBrakeFactor) {
+    Spawn();
+    const CameraPreset* preset = cam->ActivePreset();
+    ASSERT_TRUE(preset->EnableGForceOffset);
+    ASSERT_NE(preset->BrakeGForceMultiplier, preset->AccelerationGForceMultiplier) << "the two terms can be told apart";
+    const float restZ = cam->LocalCameraPos.z;
+    Drive(40, 6);  // cruise until most of the jump to 40 m/s has left the filter
+    for (int i = 0; i < 30; ++i) Drive(40 - static_cast<float>(i), 0.02f);  // -1 m/s every step
+    EXPECT_LT(cam->CarSpeedDelta, 0);
+    EXPECT_GT(cam->CameraViewTransform->localPosition().z, restZ) << "losing speed moves the camera forward";
+    EXPECT_NEAR(cam->CameraViewTransform->localPosition().z, restZ - cam->CarSpeedDelta * preset->BrakeGForceMultiplier,
+                1e-4f);
+}
+
 TEST_F(CameraRigTest, WallBehindTheCarPullsTheCameraInFrontOfIt) {
     auto physics = CreatePhysicsWorld();
     engine->SetPhysics(physics.get());

@@ -88,6 +88,34 @@ TEST_F(UserInputTest, PedalsFromTheVerticalAxisAndTheOnScreenButtons) {
     }
 }
 
+TEST_F(UserInputTest, AHalfPressedTriggerGivesHalfAPedal) {
+    MakeMobileUI(false);
+    auto trigger = [](GamepadAxis a, float v) {
+        InputEvent e;
+        e.kind = InputEvent::Kind::GamepadAxisMotion;
+        e.axis = a;
+        e.value = v;
+        return e;
+    };
+    // The trigger travel that reads as half an axis once the dead zone is cut out.
+    float dead = 0;
+    for (const AxisBinding& a : Input::settings().axes)
+        if (a.name == "Vertical") dead = a.dead;
+    const float half = dead + 0.5f * (1 - dead);
+    struct Row { const char* name; GamepadAxis axis; float value, acceleration, brakeReverse; };
+    const Row rows[] = {
+        {"brake trigger half way: Vertical -0.5", GamepadAxis::TriggerLeft, half, 0, 0.5f},
+        {"throttle trigger half way: Vertical +0.5", GamepadAxis::TriggerRight, half, 0.5f, 0},
+    };
+    for (const Row& r : rows) {
+        Frame({trigger(r.axis, r.value)});
+        Frame();
+        EXPECT_NEAR(input->Acceleration(), r.acceleration, 1e-4f) << r.name;
+        EXPECT_NEAR(input->BrakeReverse(), r.brakeReverse, 1e-4f) << r.name;
+        Frame({trigger(r.axis, 0)});
+    }
+}
+
 TEST_F(UserInputTest, HiddenDesktopControlsNeverReportHeld) {
     MakeMobileUI(false);
     EXPECT_FALSE(ui->gameObject().activeSelf());

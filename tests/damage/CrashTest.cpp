@@ -23,30 +23,16 @@
 #include "game/GameController.h"
 #include "game/common/ICarControl.h"
 #include "vehicle/CarController.h"
+#include "vehicle/VehicleFixture.h"
 
 namespace tg {
 namespace {
 
-constexpr float kStep = 0.02f;
+using testing::kStep;
 constexpr float kWallZ = 4.0f;  // m ahead of the car's origin: its nose is about 2 m ahead
 
-class CrashWorld : public ::testing::Test {
+class CrashWorld : public testing::DrivingWorld {
 protected:
-    void SetUp() override {
-        Engine::Options o;
-        o.contentRoot = TG_SOURCE_DIR "/content";
-        engine = std::make_unique<Engine>(o);
-        Resources::SetContentRoot(TG_SOURCE_DIR "/content");
-        physics = CreatePhysicsWorld();
-        engine->SetPhysics(physics.get());
-        SceneManager::CreateEmptyScene("crash_test");
-        Time::SetFixedDeltaTime(kStep);
-        Random::InitState(11);
-    }
-    void TearDown() override {
-        engine.reset();
-        physics.reset();
-    }
     static GameObject* StaticBox(const char* name, Vector3 centre, Vector3 size, int layer) {
         GameObject* g = GameObject::Create(name);
         g->SetLayer(layer);
@@ -56,14 +42,11 @@ protected:
     }
     // The hatchback rolling at `speed` towards a wall kWallZ ahead, then the crash.
     void Crash(float speed, float seconds = 1.5f) {
-        StaticBox("Ground", {0, -0.5f, 0}, {40, 1, 80}, 9);
+        Ground({40, 1, 80});
         StaticBox("Wall", {0, 1.5f, kWallZ + 0.5f}, {10, 3, 1}, 11);
-        GameObject* t = Resources::LoadTemplate("cars/hatchback");
-        ASSERT_NE(t, nullptr);
-        GameObject* go = Instantiate(*t, {0, 0.02f, 0}, Quaternion::Identity());
-        car = go->GetComponent<CarController>();
-        car->SetCarControl(&control);
-        vdc = go->GetComponent<VehicleDamageController>();
+        car = SpawnCar("cars/hatchback", {0, 0.02f, 0});
+        ASSERT_NE(car, nullptr);
+        vdc = car->GetComponent<VehicleDamageController>();
         ASSERT_NE(vdc, nullptr);
         vdc->OnDamageAction.Subscribe(this, [this](DamageData) { ++impacts; });
         engine->Simulate(0.3f, kStep);  // settle on the springs
@@ -86,9 +69,6 @@ protected:
         return nullptr;
     }
 
-    std::unique_ptr<Engine> engine;
-    std::unique_ptr<IPhysicsBackend> physics;
-    PlainCarControl control;
     CarController* car = nullptr;
     VehicleDamageController* vdc = nullptr;
     int impacts = 0;
@@ -152,7 +132,44 @@ TEST_F(CrashWorld, At25ABumperHangsLoosePulledAwayItFallsOffAndStays) {
     engine->Simulate(1, kStep);
     EXPECT_TRUE(front->gameObject().activeInHierarchy()) << "a fallen panel stays in the scene";
     EXPECT_GT(front->transform().position().y, -0.2f) << "on the ground, not through it";
+    // Without its bumper the car still backs away from the wall.
+    const float z = car->transform().position().z;
+    control.brakeReverse = 1;
+    engine->Simulate(3, kStep);
+    EXPECT_LT(car->transform().position().z, z - 2);
 }
+
+struct BikeCase {
+    const char* name;
+    const char* templateName;
+    std::vector<std::string> panels;  // what it loses in a hard hit on the nose
+};
+
+class BikeDamage : public CrashWorld, public ::testing::WithParamInterface<BikeCase> {};
+
+TEST_P(BikeDamage, TwoFullStrengthHitsOnTheNoseTakeItsPanelsOff) {
+    Ground({40, 1, 80});
+    GameObject* t = Resources::LoadTemplate(GetParam().templateName);
+    ASSERT_NE(t, nullptr);
+    GameObject* bike = Instantiate(*t, {0, 0.02f, 0}, Quaternion::Identity());
+    vdc = bike->GetComponent<VehicleDamageController>();
+    ASSERT_NE(vdc, nullptr);
+    engine->Simulate(0.2f, kStep);
+    std::vector<std::string> names;
+    for (const Ref<DetachableObject>& d : vdc->DetachableObjects()) names.push_back(d->gameObject().Name());
+    EXPECT_EQ(names, GetParam().panels);
+    for (int hit = 0; hit < 2; ++hit)
+        vdc->SetDamage(DamageData{bike->transform().TransformPoint({0, 0.95f, 0.85f}), {0, 0, -50}, {0, 0, -1}, 1});
+    vdc->FinalizeDamage();
+    EXPECT_GT(vdc->MaxDent(), 0.02f);
+    engine->Simulate(0.1f, kStep);
+    for (const Ref<DetachableObject>& d : vdc->DetachableObjects()) EXPECT_TRUE(d->IsLoose()) << d->gameObject().Name();
+}
+
+INSTANTIATE_TEST_SUITE_P(Damage, BikeDamage, ::testing::Values(
+    BikeCase{"road_bike_fairing_and_mirrors", "bikes/road_bike", {"Nose", "MirrorL", "MirrorR"}},
+    BikeCase{"dirt_bike_number_plate", "bikes/dirt_bike", {"NumberPlate"}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(CrashWorld, ARebuiltSceneCarComesBackUndamaged) {
     // A scene car whose name matches no template is rebuilt from a copy of itself.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -9,6 +10,10 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Transform.h"
+#include "engine/audio/AudioClip.h"
+#include "engine/audio/AudioListener.h"
+#include "engine/audio/AudioMixer.h"
+#include "engine/render/ParticleSystem.h"
 #include "engine/render/Renderer.h"
 
 namespace tg {
@@ -82,9 +87,10 @@ TEST_F(DamageWorld, KillReportsRemainingHealthOnceAndRunsDeath) {
     part->Health = 40;
     part->InitDamageObject();
     part->OnChangeHealthAction.Subscribe(this, [this](float d) { events.push_back(d); });
+    part->OnDeathAction.Subscribe(this, [this] { events.push_back(kDeath); });
     part->Kill();
     part->Kill();
-    EXPECT_EQ(events, std::vector<float>{-40});
+    EXPECT_EQ(events, (std::vector<float>{-40, kDeath})) << "the health change, then the death, once";
     EXPECT_FLOAT_EQ(part->Health, 0);
     EXPECT_FLOAT_EQ(part->HealthPercent(), 0);
     EXPECT_EQ(part->deaths, 1);
@@ -150,7 +156,8 @@ TEST_F(DamageWorld, MoveablePartShiftsInItsParentFrame) {
 
 class GlassWorld : public DamageWorld {
 protected:
-    GlassDO* MakePane(bool withBrokenMaterial) {
+    // `before` sets more of the pane before it is created (its creation takes what it finds).
+    GlassDO* MakePane(bool withBrokenMaterial, const std::function<void(GlassDO&)>& before = {}) {
         GameObject* go = GameObject::Create("Window");
         go->SetActive(false);
         go->AddComponent<MeshFilter>()->generator.kind = "box";
@@ -164,6 +171,7 @@ protected:
             broken->color = Color::Red();
             pane->BrokenGlassMaterial = MaterialRef(broken);
         }
+        if (before) before(*pane);
         go->SetActive(true);
         return pane;
     }
@@ -177,6 +185,40 @@ TEST_F(GlassWorld, BrokenMaterialReplacesTheGlassSlotAndTheRendererStaysOn) {
     ASSERT_EQ(renderer->materials.size(), 2u);
     EXPECT_EQ(renderer->materials[1], broken);
     EXPECT_TRUE(renderer->enabled());
+}
+
+TEST_F(GlassWorld, BreakingSpraysShardsAndPlaysTheSoundAtThePane) {
+    for (bool withClip : {true, false}) {
+        SCOPED_TRACE(withClip ? "with a breaking sound" : "without one");
+        AudioMixer::Clear();
+        GameObject* listener = GameObject::Create("Listener");
+        listener->AddComponent<AudioListener>();
+        GameObject* shardsGo = GameObject::Create("Shards");
+        ParticleSystem* shards = shardsGo->AddComponent<ParticleSystem>();
+        GlassDO* pane = MakePane(true, [&](GlassDO& p) {
+            p.transform().SetPosition({3, 1, -2});
+            p.ShardsParticles = Ref<ParticleSystem>(shards);
+            if (withClip)
+                p.DestroyClip = AudioClipRef(AudioClip::FromSamples("glass", std::vector<float>(4410, 0.1f), 44100, true));
+        });
+        EXPECT_FALSE(shardsGo->activeSelf()) << "the shards wait hidden until the pane breaks";
+
+        pane->SetDamage(1000);
+        EXPECT_TRUE(shardsGo->activeSelf());
+        EXPECT_TRUE(shards->isPlaying());
+        AudioMixer::Update(0.01f);
+        if (withClip) {
+            ASSERT_EQ(AudioMixer::voices().size(), 1u) << "one breaking sound";
+            EXPECT_TRUE(AudioMixer::voices()[0].positional);
+            EXPECT_EQ(AudioMixer::voices()[0].position, Vector3(3, 1, -2)) << "where the pane was";
+        } else {
+            EXPECT_TRUE(AudioMixer::voices().empty());
+        }
+        pane->SetDamage(1000);
+        AudioMixer::Update(0.01f);
+        EXPECT_LE(AudioMixer::voices().size(), withClip ? 1u : 0u) << "a broken pane does not break again";
+    }
+    AudioMixer::Clear();
 }
 
 TEST_F(GlassWorld, WithoutABrokenMaterialThePaneVanishes) {

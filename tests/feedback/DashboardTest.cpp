@@ -2,6 +2,7 @@
 // gear indicator, revolution colour and the speed readout's refresh rate.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 #include "control/UserInput.h"
@@ -16,6 +17,7 @@
 #include "engine/ui/Text.h"
 #include "feedback/Dashboard.h"
 #include "game/PlayerController.h"
+#include "game/common/Settings.h"
 #include "vehicle/CarController.h"
 #include "vehicle/Wheel.h"
 
@@ -137,6 +139,60 @@ TEST_F(DashboardTest, RevolutionBandColoursTheGearRingNeedleAndText) {
     EXPECT_TRUE(Near(step, Color::Lerp(midway, dash->LowRpmColor, 0.02f * dash->ChangeColorSpeed), 2e-3f));
     Frames(10);
     EXPECT_TRUE(Near(dash->CurrentGearText->color, dash->LowRpmColor));
+}
+
+TEST_F(DashboardTest, TachometerTurboAndBoostGaugesFollowACarThatHasThemAll) {
+    car->Engine.EnableTurbo = true;
+    car->Engine.EnableBoost = true;
+    car->Engine.BoostAmount = 4;  // the tank, s
+    ASSERT_TRUE(rig->Initialize(car));
+    Frame();
+    ASSERT_TRUE(dash->TurboStateGO && dash->TurboStateGO->activeSelf()) << "a car with a turbo shows its gauge";
+    ASSERT_TRUE(dash->BoostStateGO && dash->BoostStateGO->activeSelf()) << "and with boost its bar";
+    ASSERT_TRUE(dash->ArrowRotateTransform && dash->FillTachometrImage && dash->TurboArrowTransform && dash->BoostFillImage);
+    ASSERT_NE(dash->ZeroRpmArrowAngle, dash->MaxRpmArrowAnle) << "the shipped needle sweeps";
+    ASSERT_NE(dash->ZeroRpmFill, dash->MaxRpmFill);
+    car->SetEnabled(false);  // the test sets the car's state itself
+    const float maxRpm = car->MaxRPM();
+    struct Row { const char* name; float rpm, turbo, boostLeft; float a, boostShare; };
+    const Row rows[] = {
+        {"idle, empty turbo, full tank", 0.1f * maxRpm, 0, 4, 0.1f, 1},
+        {"mid revs, half turbo, half tank", 0.5f * maxRpm, 0.5f, 2, 0.5f, 0.5f},
+        {"at the maximum, full turbo, tank spent", maxRpm, 1, 0, 1, 0},
+        {"past the maximum and an overfull tank are held to the ends", 1.5f * maxRpm, 1, 9, 1, 1},
+    };
+    auto near = [](const Quaternion& q, float deg) { return std::fabs(Quaternion::Dot(q, Quaternion::AngleAxis(deg, Vector3::Forward()))) > 0.99999f; };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        car->EngineRPM = r.rpm;
+        car->CurrentTurbo = r.turbo;
+        car->BoostAmount = r.boostLeft;
+        Frame();
+        const float needle = dash->ZeroRpmArrowAngle + (dash->MaxRpmArrowAnle - dash->ZeroRpmArrowAngle) * r.a;
+        EXPECT_TRUE(near(dash->ArrowRotateTransform->localRotation(), needle)) << "needle at " << needle << " deg";
+        EXPECT_NEAR(dash->FillTachometrImage->fillAmount, dash->ZeroRpmFill + (dash->MaxRpmFill - dash->ZeroRpmFill) * r.a, 1e-4f);
+        const float turbo = dash->ZeroTurboAngle + (dash->MaxTurboAngle - dash->ZeroTurboAngle) * r.turbo;
+        EXPECT_TRUE(near(dash->TurboArrowTransform->localRotation(), turbo)) << "turbo needle at " << turbo << " deg";
+        EXPECT_NEAR(dash->BoostFillImage->fillAmount,
+                    dash->ZeroBoostFillAmount + (dash->MaxBoostFillAmount - dash->ZeroBoostFillAmount) * r.boostShare, 1e-4f);
+    }
+}
+
+TEST_F(DashboardTest, TheUnitCaptionFollowsTheMeasurementSystem) {
+    GameSettings* game = B::GameSettings();
+    ASSERT_NE(game, nullptr);
+    const MeasurementSystem saved = game->EnumMeasurementSystem;
+    ASSERT_TRUE(dash->MeasurementUnits);
+    struct Row { MeasurementSystem system; const char* caption; };
+    for (const Row& r : {Row{MeasurementSystem::KM, "kmh"}, Row{MeasurementSystem::Mile, "mph"}}) {
+        game->EnumMeasurementSystem = r.system;
+        GameObject* tpl = Resources::LoadTemplate("rigs/player_desktop");
+        ASSERT_NE(tpl, nullptr);
+        CarStateUI* fresh = Instantiate(*tpl)->GetComponentInChildren<CarStateUI>();
+        ASSERT_TRUE(fresh && fresh->MeasurementUnits);
+        EXPECT_EQ(fresh->MeasurementUnits->text, r.caption);
+    }
+    game->EnumMeasurementSystem = saved;
 }
 
 TEST_F(DashboardTest, SpeedReadoutRefreshesAtItsInterval) {

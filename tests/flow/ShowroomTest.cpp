@@ -14,6 +14,8 @@
 #include "flow/SavedProgress.h"
 #include "flow/ShowroomSwitch.h"
 #include "flow/VehicleRoster.h"
+#include "game/GameController.h"
+#include "vehicle/CarController.h"
 
 namespace tg::testing {
 namespace {
@@ -222,6 +224,27 @@ TEST_F(Showroom, MenuShowsTheStoreNoticeOnce) {
     EXPECT_TRUE(Prefs::Notice().empty()) << "shown once: a later scene does not repeat it";
     Prefs::UseMemory();
     std::filesystem::remove_all(dir);
+}
+
+// Level 1 lists its cars in the roster's order: the saved index picks the vehicle the player
+// chose in the showroom.
+TEST_F(Showroom, LevelOneCarsFollowTheRoster) {
+    VehicleRoster* roster = VehicleRoster::Get();
+    ASSERT_NE(roster, nullptr);
+    for (int chosen : {0, 4, 6}) {
+        SCOPED_TRACE(chosen);
+        Prefs::SetInt("Current_Car", chosen);
+        std::string error;
+        ASSERT_TRUE(SceneManager::LoadSceneNow(SceneManager::SceneNameAt(1), &error)) << error;
+        engine->Frame(1.0f / 60.0f);
+        GameController* gc = GameController::Instance();
+        ASSERT_NE(gc, nullptr);
+        ASSERT_GE(static_cast<int>(gc->AllCars.size()), roster->Count());
+        for (int i = 0; i < roster->Count(); ++i)
+            EXPECT_EQ(gc->AllCars[i]->VehicleName, roster->At(i)->Template->GetComponent<CarController>()->VehicleName) << i;
+        ASSERT_NE(gc->PlayerCar1.Get(), nullptr);
+        EXPECT_EQ(gc->PlayerCar1.Get(), gc->AllCars[chosen].Get());
+    }
 }
 
 } // namespace

@@ -93,6 +93,32 @@ TEST_F(Steering, YawHelpOnlyWhileASteeringWheelTouchesTheGround) {
     EXPECT_FLOAT_EQ(body->angularVelocity().y, 0.5f);
 }
 
+TEST_F(Steering, TheHandbrakeAddsYawByItsCurveAtMinusTheYawRateScaledBySpeed) {
+    SteerConfig s = PlainSteer();  // no ordinary yaw help: only the handbrake term acts
+    s.HandBrakeAngularHelpCurve = AnimationCurve::Linear(-2, 0.4f, 0, 0.1f);
+    Build(s);
+    InGear(1);
+    struct Row { const char* name; bool handBrake; float speed, yaw, h, expected; };
+    const auto curveAt = [](float x) { return 0.1f + (0.4f - 0.1f) * (-x / 2); };  // x ≤ 0
+    const Row rows[] = {
+        {"half of 30 m/s: half the term", true, 15, 0.5f, 1, 0.5f + curveAt(-0.5f) * 1 * 0.5f},
+        {"faster than 30 m/s: the share stops at 1", true, 45, 0.5f, 1, 0.5f + curveAt(-0.5f)},
+        {"steering left against a right yaw", true, 15, 1.0f, -1, 1.0f - curveAt(-1.0f) * 0.5f},
+        {"the curve reads minus the size of a left yaw", true, 15, -1.0f, -1, -1.0f - curveAt(-1.0f) * 0.5f},
+        {"no steering, no term", true, 15, 0.5f, 0, 0.5f},
+        {"without the handbrake nothing is added", false, 15, 0.5f, 1, 0.5f},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        control.handBrake = r.handBrake;
+        control.horizontal = r.h;
+        Slide(r.speed, 10);
+        body->SetAngularVelocity({0, r.yaw, 0});
+        Steps(1);
+        EXPECT_NEAR(body->angularVelocity().y, r.expected, 1e-4f);
+    }
+}
+
 TEST_F(Steering, BothPedalsAtWalkingPaceSpinTheCarEveryStep) {
     SteerConfig s = PlainSteer();
     s.HandBrakeAngularHelpCurve = AnimationCurve::Linear(0, 0.2f, 2, 0.6f);

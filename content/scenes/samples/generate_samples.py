@@ -150,6 +150,42 @@ for i, g in enumerate(("asphalt", "grass", "sand", "dirt", "ice")):
 objs.append(start("Start", (0, 0.5, 5)))
 objs.append(car((0, 0.5, 5)))
 write("surfaces", objs)
+
+# ---- night: a dark evening on a straight road. The sun is just above the horizon and dim, the sky
+# dark; a stretch of street lamps lights the road from 40 m ahead. The four test cars are the
+# player's (the saved car drives, N changes car), each with its headlights on from the start.
+objs = [o for o in common((0, 3, -14), (10, 0, 0)) if o.get("name") != "Sun"]
+objs.append({"name": "LowSun", "rotation": [3, -40, 0],
+             "components": [{"type": "Light", "lightType": "Directional", "intensity": 0.12,
+                             "color": [0.55, 0.6, 1.0, 1], "shadows": False}]})
+objs.append({"name": "Night", "components": [{"type": "RenderSettings",
+    "skyTop": [0.005, 0.008, 0.025, 1], "skyHorizon": [0.05, 0.055, 0.1, 1],
+    "groundColor": [0.02, 0.02, 0.025, 1], "ambient": [0.035, 0.038, 0.05, 1],
+    "fog": True, "fogColor": [0.02, 0.025, 0.04, 1], "fogStart": 40, "fogEnd": 320}]})
+objs.append(block("Field", (0, -0.52, 150), (220, 1, 460), [0.2, 0.36, 0.16, 1], "grass"))
+objs.append(block("Road", (0, -0.5, 150), (12, 1, 440), ASPHALT, "asphalt"))
+for i in range(21):
+    objs.append(paint("Dash_%d" % i, (0, 0.006, -40 + 20 * i), (0.15, 0.01, 8)))
+for side, x in (("L", -5.6), ("R", 5.6)):
+    objs.append(paint("Edge" + side, (x, 0.006, 150), (0.15, 0.01, 440)))
+POLE = [0.3, 0.3, 0.32, 1]
+for i, z in enumerate(range(40, 161, 24)):
+    x = -7.5 if i % 2 == 0 else 7.5
+    arm = 1.6 if x < 0 else -1.6
+    objs.append(block("LampPost_%d" % i, (x, 3, z), (0.2, 6, 0.2), POLE, layer=OBSTACLE))
+    objs.append({"name": "StreetLamp_%d" % i, "position": r3((x + arm, 6.1, z)), "components": [
+        {"type": "MeshFilter", "generator": {"kind": "box", "size": [0.9, 0.15, 0.4]}},
+        {"type": "MeshRenderer", "castShadows": False,
+         "materials": [{"color": [1, 0.85, 0.6, 1], "shader": "unlit", "emission": [1.2, 0.95, 0.6, 1]}]},
+        {"type": "Light", "lightType": "Point", "color": [1, 0.82, 0.55, 1], "intensity": 1.8, "range": 18}]})
+objs.append(start("Start", (0, 0.5, 0)))
+for i, t in enumerate(("cars/hatchback", "cars/coupe", "cars/awd", "cars/pickup")):
+    o = car((-3 + 2 * i, 0.5, -6 * i), 0, t, "Car_%d" % i)
+    if i == 0:
+        o["position"] = [0, 0.5, 0]
+    o["components"] = [{"type": "CarLighting", "MainLightsOnStart": True}]
+    objs.append(o)
+write("night", objs)
 print("ok")
 
 # ---- terrain: a 200 m painted terrain, a flat basin in hills. Layers: 0 grass (the default),

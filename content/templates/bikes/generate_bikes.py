@@ -5,7 +5,7 @@
 #
 # Axes as everywhere: x right, y up, z forward; the root sits on the ground midway between the
 # axles' ground points. docs/vehicles.md explains the designer values.
-import json, math, os, re
+import copy, json, math, os, re
 
 OUT = os.path.dirname(os.path.abspath(__file__))
 G = 9.81
@@ -63,10 +63,46 @@ def limb(name, a, b, thickness, color):
     return box(name, c, (thickness, l, thickness), color, 0.3, rot)
 
 
-def lamp(name, pos, size, glass, emission=None, rot=None):
-    g = material(glass, 0.9, shader="glass", transparent=True)
-    if emission: g["emission"] = emission
-    return mesh(name, pos, {"kind": "lamp", "size": r3(size)}, [material([0.08, 0.08, 0.09, 1], 0.2), g], rot)
+def lamp(name, pos, size, glass, kind, on_material, rot=None, soft=False, beam=None):
+    # A lamp the bike's lighting switches: the car's lamp kinds and lit materials.
+    o = mesh(name, pos, {"kind": "lamp", "size": r3(size)},
+             [material([0.08, 0.08, 0.09, 1], 0.2), material(glass, 0.9, shader="glass", transparent=True)], rot)
+    o["components"][1]["castShadows"] = False
+    light = {"type": "LightObject", "Health": 20, "GlassMaterialIndex": 1, "BrokenGlassMaterial": "lamp_glass_broken",
+             "DestroyClip": "synth:glass_break", "CarLightType": kind, "OnLightMaterial": on_material,
+             "IsSoftSwitch": soft}
+    if beam:
+        light["LightGO"] = beam + "/Beam"
+        light["Intensity"] = 1.6
+        o["children"] = [{"name": "Beam", "active": False, "position": [0, 0, 0.1], "rotation": [6, 0, 0],
+                          "components": [{"type": "Light", "lightType": "Spot", "color": [1, 0.95, 0.85],
+                                          "intensity": 2.6, "range": 38, "spotAngle": 56, "shadows": False}]}]
+    o["components"].append(light)
+    return o
+
+
+AMBER = [0.6, 0.35, 0.05, 1]
+
+
+def effects(b):
+    # The car's particles and skid mark (the hatchback's, from cars/hatchback.json), placed on the
+    # bike: exhaust, boost and backfire at the silencer's end, engine smoke above the engine, a
+    # skid mark as wide as the rear tyre.
+    with open(os.path.join(OUT, "..", "cars", "hatchback.json")) as f:
+        car = json.load(f)["objects"][0]
+    vfx = copy.deepcopy(next(c for c in car["children"] if c["name"] == "VFX"))
+    tail = b["exhaust"][1]
+    for c in vfx["children"]:
+        if c["name"] in ("Exhaust", "Boost", "Backfire"):
+            c["position"] = r3([tail[0], tail[1], tail[2] - 0.05])
+        elif c["name"].startswith("EngineSmoke"):
+            e = b["engine"][0]
+            c["position"] = r3([e[0], e[1] + b["engine"][1][1] / 2 + 0.05, e[2]])
+        elif c["name"] == "SkidMark":
+            for comp in c["components"]:
+                if comp["type"] == "TrailRenderer":
+                    comp["startWidth"] = comp["endWidth"] = b["rear"]["width"]
+    return vfx
 
 
 def wheel_view(radius, width, rim):
@@ -116,8 +152,12 @@ def bike(b):
         rod("GripL", [-half_bar - 0.02, grip_y, grip_z], [-half_bar + 0.1, grip_y, grip_z], 0.022, dark),
         rod("GripR", [half_bar - 0.1, grip_y, grip_z], [half_bar + 0.02, grip_y, grip_z], 0.022, dark),
         box("Clamp", [0, grip_y - 0.04, grip_z - 0.02], (0.2, 0.05, 0.08), dark),
-        lamp("Head", [0, b["headlamp"][0], b["headlamp"][1]], (0.17, 0.12, 0.06), [1, 1, 0.95, 1],
-             [0.6, 0.6, 0.55, 1]),
+        lamp("Head", [0, b["headlamp"][0], b["headlamp"][1]], (0.17, 0.12, 0.06), [1, 1, 0.95, 1], "Main",
+             "lamp_head_on", soft=True, beam="Handlebar/Head"),
+        lamp("IndicatorFL", [-0.14, b["headlamp"][0] - 0.02, b["headlamp"][1] - 0.02], (0.05, 0.04, 0.04), AMBER,
+             "TurnLeft", "lamp_indicator_on"),
+        lamp("IndicatorFR", [0.14, b["headlamp"][0] - 0.02, b["headlamp"][1] - 0.02], (0.05, 0.04, 0.04), AMBER,
+             "TurnRight", "lamp_indicator_on"),
     ]}
 
     # ---- rear: the swing arm carries the rear wheel model ----
@@ -174,7 +214,22 @@ def bike(b):
              rod("FrameDown", [0, head[1] - 0.12, head[2]], [0, b["engine"][0][1] - 0.1, b["engine"][0][2] + 0.2],
                  0.035, b["frame"]),
              rod("Exhaust", b["exhaust"][0], b["exhaust"][1], 0.05, [0.55, 0.55, 0.58, 1], 0.85),
-             lamp("Tail", b["taillamp"], (0.14, 0.07, 0.04), [0.8, 0.05, 0.05, 1], None, [0, 180, 0])]
+             lamp("Tail", b["taillamp"], (0.14, 0.05, 0.04), [0.5, 0.03, 0.03, 1], "Brake", "lamp_brake_on",
+                  [0, 180, 0]),
+             lamp("TailLight", [0, b["taillamp"][1] + 0.05, b["taillamp"][2]], (0.14, 0.03, 0.035),
+                  [0.45, 0.03, 0.03, 1], "Main", "lamp_tail_on", [0, 180, 0]),
+             lamp("IndicatorRL", [-0.12, b["taillamp"][1] - 0.03, b["taillamp"][2] + 0.02], (0.05, 0.04, 0.04), AMBER,
+                  "TurnLeft", "lamp_indicator_on", [0, 180, 0]),
+             lamp("IndicatorRR", [0.12, b["taillamp"][1] - 0.03, b["taillamp"][2] + 0.02], (0.05, 0.04, 0.04), AMBER,
+                  "TurnRight", "lamp_indicator_on", [0, 180, 0])]
+    # What a bike loses in a crash: the fairing and its mirrors, or the number plate.
+    for name, pos, size in b.get("mirrors", []):
+        body.append(box(name, pos, size, dark, 0.8))
+    by_name = {o["name"]: o for o in body}
+    for name, (mass, loose, break_force, anchor, axis, limits, checks) in b["detachables"].items():
+        o = by_name[name]
+        size = o["components"][0]["generator"]["size"]
+        detachable(o, size, mass, loose, break_force, anchor, axis, limits, checks)
 
     bc = b["bike_config"]
     root = {
@@ -182,12 +237,16 @@ def bike(b):
         "components": [
             {"type": "Rigidbody", "mass": b["mass"], "drag": b["drag"], "angularDrag": 0.1,
              "interpolation": "Interpolate"},
+            {"type": "CarLighting", "TurnsSwitchHalfRepeatTime": 0.5},
             {"type": "BikeController", "VehicleName": b["name"],
              "Wheels": ["Wheels/Front:BikeWheel", "Wheels/Rear:BikeWheel"], "COM": "COM",
              "BaseViews": ["Body/Tank:MeshRenderer"], "EngineDamageableObject": "Engine:DamageableObject",
              "Engine": b["engine_config"], "Gearbox": b["gearbox"], "Steer": b["steer"], "Bike": bc,
              "Handlebar": "Handlebar", "FrontFork": "Handlebar/FrontFork", "RearFork": "RearFork",
-             "FrontComPosition": "FrontCOM", "RearComPosition": "RearCOM"}],
+             "FrontComPosition": "FrontCOM", "RearComPosition": "RearCOM"},
+            # Dents on the bodywork only: the rider, the forks and the wheels are left whole.
+            {"type": "VehicleDamageController", "DamageDistanceCurve": [[0, 1, 0, 0], [1, 0, 0, 0]],
+             "IgnoreFindInChildsMeshesAndColliders": ["Wheels", "Rider", "Handlebar", "RearFork"]}],
         "children": [
             {"name": "COM", "position": r3(b["com"])},
             {"name": "FrontCOM", "position": r3(b["com_front"])},
@@ -211,10 +270,26 @@ def bike(b):
                              view="Handlebar/FrontFork/View"),
                 wheel_object("Rear", [0, yr, zr], b["rear"], b["brakes"][1], steer=0, drive=True,
                              view="RearFork/View")]},
+            effects(b),
             {"template": "rigs/car_sound", "name": "Sound",
              "components": [{"type": "CarSFX", "MinEnginePitch": b["sound"][0], "MaxEnginePitch": b["sound"][1]}]},
         ]}
     return {"objects": [root]}
+
+
+def detachable(obj, size, mass, loose, break_force, anchor, axis, limits, checks):
+    # A panel that comes loose on a hinge and falls off (its collider waits, switched off, until
+    # then; the frame's box stands in for it while attached).
+    obj["components"] += [
+        {"type": "BoxCollider", "enabled": False, "size": r3(size),
+         "material": {"dynamicFriction": 0.4, "staticFriction": 0.4, "bounciness": 0.05}},
+        {"type": "DetachableObject", "Mass": mass, "Drag": 0.05, "AngularDrag": 0.5, "LooseForce": loose,
+         "BreakForce": break_force,
+         "Joints": [{"hingeAnchor": r3(anchor), "hingeAxis": axis, "useLimits": True, "minLimit": limits[0],
+                     "maxLimit": limits[1], "bounciness": 0.1}],
+         "DamageCheckPoints": [r3(c) for c in checks], "UseLoseHealth": True,
+         "SetNewLayerAfterDetach": True, "LayerAfterDetach": {"value": 13}}]
+    return obj
 
 
 def wheel_object(name, pos, w, brake, steer, drive, view):
@@ -276,6 +351,12 @@ road = {
     "panels": [("Nose", [0, 0.86, 0.6], [0.34, 0.34, 0.34], None, [-18, 0, 0]),
                ("Belly", [0, 0.42, 0.2], [0.32, 0.2, 0.5], [0.08, 0.2, 0.6, 1], None),
                ("TailSection", [0, 0.92, -0.62], [0.24, 0.16, 0.46], None, [8, 0, 0])],
+    "mirrors": [("MirrorL", [-0.3, 1.1, 0.56], [0.11, 0.06, 0.025]), ("MirrorR", [0.3, 1.1, 0.56], [0.11, 0.06, 0.025])],
+    # name: (kg, loose force, hinge break force N, hinge anchor, axis, limits deg, check points)
+    "detachables": {
+        "Nose": (2.5, 60, 3000, [0, 0.17, -0.1], [1, 0, 0], (-5, 60), [[0, 0.05, 0.12], [-0.12, 0, 0], [0.12, 0, 0]]),
+        "MirrorL": (0.4, 30, 300, [0.05, 0, 0], [0, 0, 1], (-45, 45), [[0, 0, 0]]),
+        "MirrorR": (0.4, 30, 300, [-0.05, 0, 0], [0, 0, 1], (-45, 45), [[0, 0, 0]])},
     "seat": ([0, 0.88, -0.3], [0.27, 0.08, 0.48]),
     "engine": ([0, 0.52, 0.14], [0.3, 0.32, 0.44]),
     "exhaust": ([0.13, 0.34, -0.05], [0.17, 0.6, -0.78]),
@@ -311,6 +392,8 @@ dirt = {
                ("SideR", [0.12, 0.96, -0.02], [0.06, 0.24, 0.4], [0.96, 0.96, 0.96, 1], None),
                ("NumberPlate", [0, 1.02, 0.78], [0.26, 0.28, 0.06], [0.96, 0.96, 0.96, 1], [-20, 0, 0]),
                ("RearFender", [0, 1.0, -0.62], [0.2, 0.06, 0.62], None, [12, 0, 0])],
+    "detachables": {
+        "NumberPlate": (0.6, 40, 800, [0, 0.14, 0], [1, 0, 0], (-10, 70), [[0, 0, 0], [-0.09, 0.05, 0], [0.09, 0.05, 0]])},
     "seat": ([0, 1.02, -0.26], [0.24, 0.08, 0.72]),
     "engine": ([0, 0.6, 0.12], [0.26, 0.34, 0.4]),
     "exhaust": ([0.12, 0.62, 0.02], [0.15, 0.92, -0.74]),

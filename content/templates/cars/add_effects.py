@@ -46,9 +46,9 @@ def lamp(name, pos, size, kind, off_glass, on_material, soft=False, rear=False, 
 
 
 def beam():
-    return {"name": "Beam", "active": False, "position": [0, 0, 0.1], "rotation": [6, 0, 0],
+    return {"name": "Beam", "active": False, "position": [0, 0, 0.1], "rotation": [9, 0, 0],
             "components": [{"type": "Light", "lightType": "Spot", "color": [1, 0.95, 0.85],
-                            "intensity": 2.6, "range": 38, "spotAngle": 62, "shadows": False}]}
+                            "intensity": 6, "range": 40, "spotAngle": 60, "shadows": False}]}
 
 
 def lamps(head, tail):

@@ -137,6 +137,19 @@ struct JointHandle {
 };
 
 // Per-wheel solver state kept between steps.
+// The triangles of a still mesh around a wheel's last cast. The next casts that fall inside the
+// box test those few with Bullet's own triangle test instead of walking the mesh's tree; any
+// change of the mesh, its pose or the world's shapes (the epoch) gathers them again.
+struct GroundPatch {
+    const btCollisionObject* object = nullptr;
+    const btCollisionShape* shape = nullptr;
+    uint64_t epoch = 0;
+    btTransform pose;
+    btVector3 lo, hi;                 // mesh-local box the triangles were gathered for
+    std::vector<btVector3> corners;   // three per triangle, mesh-local
+    std::vector<int> parts, indices;
+};
+
 struct WheelHandle {
     PhysicsWorld* world = nullptr;
     WheelCollider* wheel = nullptr;
@@ -150,6 +163,7 @@ struct WheelHandle {
     btRigidBody* groundBody = nullptr; // dynamic or kinematic body under the wheel
     Vector3 hitPoint, hitNormal;
     bool reportedBadInput = false;
+    GroundPatch patch;                 // the ground mesh's triangles around the last cast
 };
 
 // One wheel's contact during a step, shared by the wheel phases (cast, tyres, publish).
@@ -162,9 +176,23 @@ struct WheelContact {
     float kFwd = 0, kSide = 0, inertia = 1, radius = 0.3f;
     float motor = 0, brake = 0;
     float dampingDivisor = 1;  // rolling resistance per sub-step, implicit
+    // Reciprocals for the sub-steps: 1/inertia, 1/dampingDivisor, the tyre's lengthwise effective
+    // mass with the wheel free (1/(kFwd + r²/I)) and held (1/kFwd), and sideways (0 without).
+    float invInertia = 1, invDamping = 1, invFree = 0, invHeld = 0, invSide = 0;
     bool grounded = false;
     float fwdSlip = 0, sideSlip = 0;
     Collider* collider = nullptr;
+};
+
+// A grounded tyre's constant part over the sub-steps of a step on still ground: how the
+// contact's velocity along and across the tyre reads from the body's velocity (v·fwd + ω·arm),
+// and how an impulse along either changes that velocity (the body's response per unit impulse,
+// with its linear and angular factors, as Bullet's impulse would apply it).
+struct TyreRow {
+    btVector3 fwd, side;          // contact frame
+    btVector3 armF, armS;         // (contact − centre of mass) × fwd, × side
+    btVector3 dvF, dvS;           // linear velocity per unit impulse
+    btVector3 dwF, dwS;           // angular velocity per unit impulse
 };
 
 // A pair of colliders in contact (or overlapping, for triggers).
@@ -213,8 +241,9 @@ public:
     void SetGravity(Vector3 g);
 
     // Queries.
+    // With a patch (a wheel's), a still triangle mesh on the way is tested through the patch.
     bool Raycast(Vector3 origin, Vector3 dir, float maxDistance, int layerMask, bool hitTriggers,
-                 RaycastHit& hit, const btCollisionObject* ignore = nullptr);
+                 RaycastHit& hit, const btCollisionObject* ignore = nullptr, GroundPatch* patch = nullptr);
     std::vector<RaycastHit> RaycastAll(Vector3 origin, Vector3 dir, float maxDistance, int layerMask);
     bool SphereCast(Vector3 origin, float radius, Vector3 dir, float maxDistance, int layerMask, RaycastHit& hit);
     std::vector<Collider*> OverlapSphere(Vector3 center, float radius, int layerMask);
@@ -267,6 +296,7 @@ private:
     std::vector<std::unique_ptr<WheelHandle>> m_Wheels;
     std::vector<std::unique_ptr<JointHandle>> m_Joints;
     std::vector<WheelContact> m_WheelContacts;  // one body's wheels during RunWheels, kept for reuse
+    std::vector<TyreRow> m_TyreRows;            // their tyres' constant parts, likewise
     std::map<std::pair<uint32_t, uint32_t>, ContactPair> m_Pairs;
     std::vector<std::pair<Ref<GameObject>, float>> m_BrokenJoints;
     std::vector<std::shared_ptr<ObjectLife>> m_Reported;
@@ -274,6 +304,7 @@ private:
     float m_LastDt = 0.02f;
     Vector3 m_Gravity{0, -9.81f, 0};
     uint64_t m_LayerVersion = 0;
+    uint64_t m_ShapeEpoch = 1;  // bumps whenever a collider's shape is built or leaves the world
     uint64_t m_SyncedRegistryVersion = ~0ull;
     bool m_Stepping = false;
 };

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "engine/core/MeshGenerator.h"
 
@@ -152,6 +153,59 @@ TEST(MeshGeneratorRoad, BankingLiftsTheOutsideEdgeAndKerbsStandUp) {
     EXPECT_FALSE(m.subMeshes[1].empty());
     // Straight road: its length follows the points.
     EXPECT_NEAR(m.bounds().Size().z, 100, 1e-2f);
+}
+
+TEST(MeshGeneratorRoad, AClosedRoadMeetsItselfWithoutASeam) {
+    // Ovals like the sandbox's (straights of 6 m points, hairpins of radius R), and a banked ring.
+    auto oval = [](float straight, float radius, float step) {
+        std::vector<Vector3> pts;
+        const int n = static_cast<int>(straight / step), arc = static_cast<int>(3.14159265f * radius / step);
+        for (int i = 0; i < n; ++i) pts.push_back({0, 0.03f, i * step});
+        for (int i = 0; i < arc; ++i) {
+            const float a = 3.14159265f * i / arc;
+            pts.push_back({radius - radius * std::cos(a), 0.03f, straight + radius * std::sin(a)});
+        }
+        for (int i = 0; i < n; ++i) pts.push_back({2 * radius, 0.03f, straight - i * step});
+        for (int i = 0; i < arc; ++i) {
+            const float a = 3.14159265f * i / arc;
+            pts.push_back({radius + radius * std::cos(a), 0.03f, -radius * std::sin(a)});
+        }
+        return pts;
+    };
+    struct Row { const char* name; std::vector<Vector3> points; std::vector<float> banking; };
+    std::vector<Vector3> ring;
+    for (int i = 0; i < 24; ++i) ring.push_back({50 * std::cos(i * 0.2618f), 1, 50 * std::sin(i * 0.2618f)});
+    const Row rows[] = {
+        {"sandbox oval", oval(180, 40, 6), {}},
+        {"small oval", oval(30, 12, 3), {}},
+        {"banked ring", ring, std::vector<float>(24, 8.0f)},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        MeshGeneratorSpec s = Spec("road");
+        s.points = r.points;
+        s.banking = r.banking;
+        s.closed = true;
+        s.width = 12;
+        s.kerbWidth = 0.8f;
+        s.segments = static_cast<int>(r.points.size()) * 2;
+        Mesh m = MeshGenerator::Road(s);
+        // The asphalt strip is laid first: a left and a right vertex per station, the last
+        // station back at the first. They must coincide exactly, or a hairline crack shows the
+        // ground through the road.
+        const size_t last = 2 * static_cast<size_t>(s.segments);
+        ASSERT_GT(m.vertices.size(), last + 1);
+        EXPECT_EQ(m.vertices[0].x, m.vertices[last].x);
+        EXPECT_EQ(m.vertices[0].y, m.vertices[last].y);
+        EXPECT_EQ(m.vertices[0].z, m.vertices[last].z);
+        EXPECT_EQ(m.vertices[1].x, m.vertices[last + 1].x);
+        EXPECT_EQ(m.vertices[1].y, m.vertices[last + 1].y);
+        EXPECT_EQ(m.vertices[1].z, m.vertices[last + 1].z);
+        // And the closing stretch runs on in the same direction (no kink at the join).
+        const Vector3 before = (m.vertices[last] - m.vertices[last - 2]).Normalized();
+        const Vector3 after = (m.vertices[2] - m.vertices[0]).Normalized();
+        EXPECT_GT(Vector3::Dot(before, after), 0.99f);
+    }
 }
 
 TEST(MeshGeneratorTerrain, TheMeshFollowsTheHeightGrid) {

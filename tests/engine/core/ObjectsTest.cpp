@@ -287,5 +287,54 @@ TEST(Events, OrderedAndRemovableByIdentity) {
     EXPECT_EQ(calls, want);
 }
 
+TEST(Events, ASubscriptionEndsWithItsHandle) {
+    Action<int> ev;
+    std::vector<std::string> calls;
+    auto log = [&](const char* who) { return [&calls, who](int v) { calls.push_back(who + std::to_string(v)); }; };
+    Subscription a = ev.Subscribe(log("a"));
+    {
+        Subscription b = ev.Subscribe(log("b"));
+        Subscription c = ev.Subscribe(log("c"));
+        ev.Invoke(1);
+    }  // b and c go with their handles
+    ev.Invoke(2);
+    Subscription moved = std::move(a);  // a move hands the subscription over
+    ev.Invoke(3);
+    Subscription copy = moved;  // a copy (a cloned component) is not subscribed
+    EXPECT_FALSE(copy.Active());
+    moved = ev.Subscribe(log("d"));  // assigning over a handle ends what it held
+    ev.Invoke(4);
+    std::vector<std::string> want = {"a1", "b1", "c1", "a2", "a3", "d4"};
+    EXPECT_EQ(calls, want);
+    EXPECT_EQ(ev.Count(), 1u);
+}
+
+TEST(Events, HandlesOutliveTheirEventAndMayEndDuringARaise) {
+    Subscription late;
+    {
+        Action<> ev;
+        late = ev.Subscribe([] {});
+        EXPECT_TRUE(late.Active());
+    }
+    EXPECT_FALSE(late.Active());
+    late.Reset();  // the event is gone: nothing to do, nothing touched
+
+    Action<> ev;
+    int firstCalls = 0, secondCalls = 0;
+    Subscription second;
+    Subscription first = ev.Subscribe([&] { ++firstCalls; second.Reset(); });
+    second = ev.Subscribe([&] { ++secondCalls; });
+    ev.Invoke();  // the raise runs on a snapshot: the second still hears this one
+    ev.Invoke();
+    EXPECT_EQ(firstCalls, 2);
+    EXPECT_EQ(secondCalls, 1);
+    // A keyed subscriber and a handle side by side: removal by key leaves the handle's entry.
+    int key = 0;
+    ev.Subscribe(&key, [] {});
+    EXPECT_FALSE(ev.Unsubscribe(nullptr));
+    EXPECT_TRUE(ev.Unsubscribe(&key));
+    EXPECT_EQ(ev.Count(), 1u);
+}
+
 } // namespace
 } // namespace tg::testing

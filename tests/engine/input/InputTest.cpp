@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "engine/input/Input.h"
 
@@ -114,6 +115,34 @@ TEST_F(InputTest, ButtonEdgesLastOneFrame) {
     EXPECT_FALSE(Input::GetKey(KeyCode::C));
     EXPECT_FALSE(Input::GetButton("NoSuchButton"));
     EXPECT_EQ(Input::GetAxis("NoSuchAxis"), 0.0f);
+}
+
+TEST_F(InputTest, EveryPressBetweenTwoFramesCountsOnce) {
+    // Three quick presses of the view key: one lands in a frame of its own, two between the same
+    // two frames. Each is a press of its own, shown in successive frames.
+    struct Row { const char* name; std::vector<std::vector<InputEvent>> frames; int presses; };
+    const InputEvent down = Key(KeyCode::C, true), up = Key(KeyCode::C, false);
+    const Row rows[] = {
+        {"one, then two in a frame", {{down, up}, {}, {down, up, down, up}, {}, {}, {}}, 3},
+        {"three in one frame", {{down, up, down, up, down, up}, {}, {}, {}, {}}, 3},
+        {"held across frames", {{down}, {}, {up}, {}}, 1},
+        {"released and pressed again, still held", {{down}, {up, down}, {}, {up}, {}}, 2},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        Input::Reset();
+        int presses = 0, releases = 0;
+        for (const auto& events : r.frames) {
+            Input::BeginFrame();
+            for (const auto& e : events) Input::Apply(e);
+            Input::EndFrame(0.016f);
+            presses += Input::GetButtonDown("ChangeView") ? 1 : 0;
+            releases += Input::GetKeyUp(KeyCode::C) ? 1 : 0;
+        }
+        EXPECT_EQ(presses, r.presses);
+        EXPECT_EQ(releases, r.presses);
+        EXPECT_FALSE(Input::GetKey(KeyCode::C));
+    }
 }
 
 TEST_F(InputTest, LosingFocusLetsGoOfHeldKeys) {

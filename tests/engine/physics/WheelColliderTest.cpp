@@ -1,8 +1,11 @@
 // The physics wheel against numbers that come from physics, not from the code.
 
 #include <cmath>
+#include <memory>
 
 #include "PhysicsFixture.h"
+#include "engine/core/Mesh.h"
+#include "engine/physics/detail/PhysicsWorld.h"
 
 namespace tg::test {
 namespace {
@@ -31,6 +34,64 @@ TEST(WheelFrictionCurve, KnotsFlatEndsAndStiffness) {
 }
 
 class WheelPhysics : public PhysicsFixture {};
+
+// A 40 m square of bumps, 0.8 m quads, its heights shifted by `phase`.
+std::shared_ptr<Mesh> BumpyMesh(float phase) {
+    auto mesh = std::make_shared<Mesh>();
+    constexpr int n = 50;
+    for (int z = 0; z <= n; ++z)
+        for (int x = 0; x <= n; ++x) {
+            const float px = x * 0.8f - 20, pz = z * 0.8f - 20;
+            mesh->vertices.push_back({px, 0.3f * std::sin(px * 0.9f + phase) * std::cos(pz * 0.7f), pz});
+        }
+    auto& tri = mesh->triangles();
+    for (int z = 0; z < n; ++z)
+        for (int x = 0; x < n; ++x) {
+            uint32_t a = z * (n + 1) + x, b = a + 1, c = a + (n + 1), d = c + 1;
+            tri.insert(tri.end(), {a, c, b, b, c, d});
+        }
+    return mesh;
+}
+
+// A wheel's casts keep the triangles of a still ground mesh around their last cast; they must
+// find exactly what a walk of the mesh's whole tree finds, also after the mesh moves, after it is
+// rebuilt with other heights, with a box standing on it, and along a path that leaves the
+// gathered triangles behind now and then.
+TEST_F(WheelPhysics, WheelCastsThroughTheGatheredTrianglesFindWhatTheWholeMeshGives) {
+    GameObject* ground = GameObject::Create("Bumps");
+    auto* mc = ground->AddComponent<MeshCollider>();
+    mc->SetSharedMesh(BumpyMesh(0));
+    Box("Crate", {3, 0.5f, 3}, {1, 1, 1}, 0);
+    auto& pw = static_cast<PhysicsWorld&>(*world);
+    GroundPatch patch;
+    Vector3 at{-15, 2, -15};
+    int hits = 0;
+    for (int i = 0; i < 600; ++i) {
+        if (i == 200) ground->transform().SetPosition({0.2f, 0.15f, -0.1f});
+        if (i == 400) mc->SetSharedMesh(BumpyMesh(1.3f));
+        // Steps of 0.05 … 0.95 m, turning now and then, so some stay inside the patch and some leave it.
+        const float stepLength = 0.05f + 0.9f * std::fabs(std::sin(i * 0.37f));
+        at += Vector3(std::cos(i * 0.05f), 0, std::sin(i * 0.05f + 0.8f)) * stepLength;
+        at.x = Mathf::Clamp(at.x, -18.0f, 18.0f);
+        at.z = Mathf::Clamp(at.z, -18.0f, 18.0f);
+        RaycastHit walked, patched;
+        const bool a = pw.Raycast(at, Vector3::Down(), 3.0f, Physics::kDefaultRaycastLayers, false, walked);
+        const bool b = pw.Raycast(at, Vector3::Down(), 3.0f, Physics::kDefaultRaycastLayers, false, patched, nullptr, &patch);
+        ASSERT_EQ(a, b) << "ray " << i;
+        if (!a) continue;
+        ++hits;
+        EXPECT_EQ(walked.collider, patched.collider) << "ray " << i;
+        EXPECT_EQ(walked.distance, patched.distance) << "ray " << i;
+        EXPECT_EQ(walked.normal, patched.normal) << "ray " << i;
+    }
+    EXPECT_EQ(hits, 600) << "every ray is over the mesh";
+    EXPECT_EQ(patch.object != nullptr, true) << "the mesh went through the patch";
+    // Over the crate the crate is nearer than the patch's triangles.
+    RaycastHit onCrate;
+    ASSERT_TRUE(pw.Raycast({3, 2, 3}, Vector3::Down(), 3.0f, Physics::kDefaultRaycastLayers, false, onCrate, nullptr, &patch));
+    EXPECT_EQ(onCrate.collider, GameObject::Find("Crate")->GetComponent<BoxCollider>());
+    EXPECT_NEAR(onCrate.distance, 1.0f, 1e-4f);
+}
 
 TEST_F(WheelPhysics, SettlesAtTheTargetPositionWithoutBouncing) {
     Ground();

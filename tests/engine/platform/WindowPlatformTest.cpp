@@ -58,5 +58,28 @@ TEST_F(WindowPlatform, TheScreenStaysAwakeOnlyWhileTheGameAsks) {
     EXPECT_TRUE(SDL_IsScreenSaverEnabled());
 }
 
+TEST_F(WindowPlatform, ASoundDeviceThatCannotOpenIsSaidOnScreenOnce) {
+    struct Row { const char* name; bool audio; const char* device; bool notice; };
+    const Row rows[] = {
+        {"no such device", true, "Ten Gates test: no such device", true},
+        {"sound left off on purpose", false, "", false},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        WindowOptions o = Options();
+        o.audio = r.audio;
+        o.audioDevice = r.device;
+        WindowBackends win(*engine, o);
+        std::string err;
+        if (!win.ok(&err)) TG_SKIP_WITHOUT_WINDOW() << "no display: " << err;
+        EXPECT_FALSE(win.audioOk());
+        if (r.notice) EXPECT_EQ(win.notice(), "Sound is off: no sound device could be opened");
+        else EXPECT_EQ(win.notice(), "");
+        win.PumpEvents();
+        engine->Frame(1.0f / 60);  // the notice is drawn over the game
+        EXPECT_EQ(win.notice().empty(), !r.notice) << "still showing in its first seconds";
+    }
+}
+
 }  // namespace
 }  // namespace tg

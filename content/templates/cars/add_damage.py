@@ -1,0 +1,130 @@
+#!/usr/bin/env python3
+# The damage rig of the four base cars: the damage controller, dense body meshes and the detachable
+# panels (bonnet, front doors, boot lid or the pickup's tailgate, both bumpers), placed from each
+# car's hull and cabin. Run after changing a base car's body, then derive_cars.py for the police
+# and rally cars:  python3 content/templates/cars/add_damage.py && python3 content/templates/cars/derive_cars.py
+# Running it again replaces what it added before. docs/damage.md lists the values.
+import json, math, os, sys
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+BASE_CARS = ["hatchback", "coupe", "awd", "pickup"]
+
+def find(o, name):
+    for c in o.get('children', []):
+        if c['name'] == name: return c
+    return None
+
+def comp(o, t):
+    for c in o.get('components', []):
+        if c['type'] == t: return c
+    return None
+
+def hull_top(hull_y, size, z):
+    # The hull generator's height profile (see MeshGenerator::CarHull).
+    hh, hl = size[1] / 2, size[2] / 2
+    t = (z + hl) / (2 * hl)
+    t = min(max(t, 0), 1)
+    endT = abs(t * 2 - 1)
+    nose = 1.0 if t > 0.5 else 0.75
+    hScale = 1 - endT ** 4 * (1 - 0.55 * nose) * 0.9
+    return hull_y - hh + 2 * hh * hScale
+
+def r4(v): return [round(x, 4) for x in v]
+
+def panel(name, pos, rot, size, color, mass, loose, joint, checks, div=8):
+    return {
+        "name": name, "position": r4(pos), "rotation": r4(rot),
+        "components": [
+            {"type": "MeshFilter", "generator": {"kind": "subdivided_box", "size": r4(size), "subdivisions": div}},
+            {"type": "MeshRenderer", "materials": [{"color": color, "smoothness": 0.6}]},
+            {"type": "BoxCollider", "enabled": False, "size": r4(size),
+             "material": {"dynamicFriction": 0.4, "staticFriction": 0.4, "bounciness": 0.05}},
+            {"type": "DetachableObject", "Mass": mass, "Drag": 0.05, "AngularDrag": 0.5, "LooseForce": loose,
+             "BreakForce": 4000, "Joints": [joint], "DamageCheckPoints": [r4(c) for c in checks],
+             "UseLoseHealth": True, "SetNewLayerAfterDetach": True, "LayerAfterDetach": {"value": 13}},
+        ]}
+
+def hinge(anchor, axis, lo, hi, spring=None):
+    j = {"hingeAnchor": r4(anchor), "hingeAxis": axis, "useLimits": True, "minLimit": lo, "maxLimit": hi, "bounciness": 0.1}
+    if spring: j.update({"useSpring": True, "springTargetPosition": 0, "springForce": spring[0], "springDamper": spring[1]})
+    return j
+
+def rig(path):
+    d = json.load(open(path))
+    root = d['objects'][0]
+    comps = root['components']
+    comps[:] = [c for c in comps if c['type'] != 'VehicleDamageController']
+    comps.append({
+        "type": "VehicleDamageController",
+        "_comment": "Smooth fall-off 1 - 3x^2 + 2x^3 over x = distance^2 / radius^2; wheels are moved, not dented",
+        "DamageDistanceCurve": [[0, 1, 0, 0], [1, 0, 0, 0]],
+        "IgnoreFindInChildsMeshesAndColliders": ["Wheels"]})
+    body = find(root, 'Body')
+    hull = find(body, 'Hull'); cabin = find(body, 'Cabin')
+    hg = comp(hull, 'MeshFilter')['generator']
+    hg['segments'] = 48; hg['subdivisions'] = 8
+    comp(cabin, 'MeshFilter')['generator']['subdivisions'] = 8
+    color = comp(hull, 'MeshRenderer')['materials'][0]['color']
+    W, H, L = hg['size']; hy = hull['position'][1]
+    cs = comp(cabin, 'MeshFilter')['generator']['size']; cz = cabin['position'][2]
+    cabinFront, cabinRear = cz + cs[2] / 2, cz - cs[2] / 2
+    # Bumpers come loose and hang from their top edge.
+    for name in ('BumperFront', 'BumperRear'):
+        b = find(body, name)
+        g = comp(b, 'MeshFilter')['generator']
+        g['segments'] = 24; g['subdivisions'] = 4
+        bw, bh, bd = g['size']
+        b['components'] = [c for c in b['components'] if c['type'] not in ('BoxCollider', 'DetachableObject')]
+        b['components'].append({"type": "BoxCollider", "enabled": False, "size": r4([bw, bh, bd]),
+                                "material": {"dynamicFriction": 0.4, "staticFriction": 0.4, "bounciness": 0.05}})
+        b['components'].append({"type": "DetachableObject", "Mass": 6, "Drag": 0.05, "AngularDrag": 0.5,
+                                "LooseForce": 30, "BreakForce": 30000,
+                                "Joints": [hinge([0, bh / 2, 0], [1, 0, 0], -10, 75, (40, 5))],
+                                "DamageCheckPoints": [r4([-bw * 0.38, 0, 0]), [0, 0, 0], r4([bw * 0.38, 0, 0])],
+                                "UseLoseHealth": True, "SetNewLayerAfterDetach": True, "LayerAfterDetach": {"value": 13}})
+    # Remove earlier panels (the script may run again), then add them.
+    body['children'] = [c for c in body['children'] if c['name'] not in ('Bonnet', 'DoorL', 'DoorR', 'BootLid', 'Tailgate')]
+    # Bonnet: from the windscreen to just short of the nose, following the hull's slope.
+    z0, z1 = cabinFront, L / 2 - 0.18
+    y0, y1 = hull_top(hy, hg['size'], z0), hull_top(hy, hg['size'], z1)
+    length = math.hypot(z1 - z0, y0 - y1)
+    tilt = math.degrees(math.atan2(y0 - y1, z1 - z0))
+    bw = W * 0.84
+    body['children'].append(panel("Bonnet", [0, (y0 + y1) / 2 + 0.012, (z0 + z1) / 2], [tilt, 0, 0],
+                                  [bw, 0.025, length], color, 12, 40,
+                                  hinge([0, 0, -length / 2], [1, 0, 0], -75, 2),
+                                  [[-bw * 0.35, 0, length * 0.3], [bw * 0.35, 0, length * 0.3], [0, 0, 0], [0, 0, -length * 0.35]]))
+    # Front doors: the front half of the cabin's length, hinged at their front edge.
+    dl = min(1.15, cs[2] * 0.55)
+    dz = cabinFront - dl / 2 - 0.05
+    # Kept within the hull's straight flank: above it the section rounds in and narrows, and a
+    # flat door would stand out like a fin.
+    dh = H - 0.22
+    dy = hy - 0.01
+    for name, side in (('DoorL', -1), ('DoorR', 1)):
+        lo, hi = (-2, 70) if side < 0 else (-70, 2)
+        body['children'].append(panel(name, [side * (W / 2 + 0.012), dy, dz], [0, 0, 0], [0.025, dh, dl], color, 20, 50,
+                                      hinge([0, 0, dl / 2], [0, 1, 0], lo, hi),
+                                      [[0, 0, dl * 0.3], [0, 0, -dl * 0.3], [0, dh * 0.3, 0]]))
+    bed = find(body, 'Bed')
+    if bed:
+        # The pickup's tailgate: the bed's back wall, hinged along its bottom edge.
+        bs = comp(bed, 'MeshFilter')['generator']['size']; bp = bed['position']
+        th = bs[1] * 0.9
+        body['children'].append(panel("Tailgate", [0, bp[1], bp[2] - bs[2] / 2 - 0.015], [0, 0, 0], [bs[0] * 0.9, th, 0.025],
+                                      color, 15, 40, hinge([0, -th / 2, 0], [1, 0, 0], -2, 90),
+                                      [[-bs[0] * 0.3, 0, 0], [bs[0] * 0.3, 0, 0]]))
+    else:
+        # Boot lid: from the rear window to just short of the tail, hinged at its front edge.
+        z0, z1 = cabinRear, -L / 2 + 0.16
+        y0, y1 = hull_top(hy, hg['size'], z0), hull_top(hy, hg['size'], z1)
+        length = math.hypot(z0 - z1, y0 - y1)
+        tilt = -math.degrees(math.atan2(y0 - y1, z0 - z1))
+        body['children'].append(panel("BootLid", [0, (y0 + y1) / 2 + 0.012, (z0 + z1) / 2], [tilt, 0, 0],
+                                      [W * 0.8, 0.025, length], color, 10, 35,
+                                      hinge([0, 0, length / 2], [1, 0, 0], -2, 75),
+                                      [[-W * 0.3, 0, 0], [W * 0.3, 0, 0], [0, 0, -length * 0.3]]))
+    json.dump(d, open(path, 'w'), indent=1)
+    open(path, 'a').write('\n')
+
+for p in sys.argv[1:] or [os.path.join(HERE, n + ".json") for n in BASE_CARS]: rig(p)
