@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "engine/core/GameObject.h"
+#include "engine/core/Json.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
 #include "engine/math/Curve.h"
@@ -115,17 +116,12 @@ void BaseAIControl::OnTriggerExit(Collider& other) {
 void BaseAIControl::Reflect(Reflector& r) { r.Field("AIConfigAsset", AIConfigAsset); }
 
 std::string BaseAIControl::SummaryJson() const {
-    const std::string name = gameObject().Name();
-    std::string escaped;
-    for (char c : name) {
-        if (c == '"' || c == '\\') escaped += '\\';
-        if (static_cast<unsigned char>(c) >= 0x20) escaped += c;
-    }
+    const std::string name = JsonQuote(gameObject().Name());
     char buf[512];
     std::snprintf(buf, sizeof buf,
-                  "{\"name\": \"%s\", \"driver\": \"%s\", \"progress_m\": %.1f, \"resets\": %d, "
+                  "{\"name\": %s, \"driver\": \"%s\", \"progress_m\": %.1f, \"resets\": %d, "
                   "\"reversals\": %d, \"max_off_path_m\": %.2f",
-                  escaped.c_str(), DriverKind(), m_Stats.ProgressMeters, m_Stats.Resets, m_Stats.Reversals,
+                  name.c_str(), DriverKind(), m_Stats.ProgressMeters, m_Stats.Resets, m_Stats.Reversals,
                   m_Stats.MaxOffPathMeters);
     return std::string(buf) + "}";
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/core/Asset.h"
+#include "engine/core/Json.h"
 #include "engine/core/Log.h"
 #include "engine/core/Prefs.h"
 #include "engine/core/RunReport.h"
@@ -288,13 +289,7 @@ std::string AppContext::SummaryLine(double wallSeconds, const std::vector<std::p
         s << std::fixed << v;
         return s.str();
     };
-    std::string quoted = "\"";
-    for (char c : sceneName) {
-        if (c == '"' || c == '\\') quoted += '\\';
-        if (static_cast<unsigned char>(c) >= 0x20) quoted += c;
-    }
-    quoted += "\"";
-    std::vector<std::pair<std::string, std::string>> fields{{"scene", quoted},
+    std::vector<std::pair<std::string, std::string>> fields{{"scene", JsonQuote(sceneName)},
                                                             {"frames", std::to_string(Time::frameCount() - startFrame)},
                                                             {"fixed_steps", std::to_string(engine->fixedStepCount() - startFixedSteps)},
                                                             {"sim_seconds", num(simSeconds())},
