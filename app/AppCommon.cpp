@@ -17,6 +17,7 @@
 #include "engine/core/Prefs.h"
 #include "engine/core/RunReport.h"
 #include "engine/core/Scene.h"
+#include "engine/core/TextParse.h"
 #include "engine/core/Time.h"
 #include "engine/physics/Physics.h"
 #include "engine/platform/Application.h"
@@ -28,16 +29,6 @@ namespace {
 std::vector<AppHook>& Hooks() {
     static std::vector<AppHook> h;
     return h;
-}
-
-bool ParseFloat(const std::string& s, float& out) {
-    if (s.empty()) return false;
-    char* end = nullptr;
-    errno = 0;
-    double d = std::strtod(s.c_str(), &end);
-    if (errno != 0 || !end || *end != '\0' || !std::isfinite(d) || !std::isfinite(static_cast<float>(d))) return false;
-    out = static_cast<float>(d);
-    return true;
 }
 
 bool ParseUnsigned(const std::string& s, uint64_t& out) {

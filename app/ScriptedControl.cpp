@@ -6,6 +6,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "engine/core/TextParse.h"
+
 namespace tg {
 
 const char* ControlCommandName(ControlCommand c) {
@@ -53,17 +55,6 @@ const struct { const char* name; ControlCommand command; } kCommands[] = {
 const char* kExpectedWords =
     "expected NAME=VALUE with NAME one of Acceleration, BrakeReverse, Horizontal, Pitch, HandBrake, "
     "Boost, or one of the commands NextGear, PrevGear, ResetCar, SwitchLights, LeftTurn, RightTurn, AlarmTurn";
-
-// Whole-token float; rejects trailing junk, empty text, and values that are not finite.
-bool ParseFloat(const std::string& s, float& out) {
-    if (s.empty()) return false;
-    errno = 0;
-    char* end = nullptr;
-    float v = std::strtof(s.c_str(), &end);
-    if (end != s.c_str() + s.size() || errno == ERANGE || !std::isfinite(v)) return false;
-    out = v;
-    return true;
-}
 
 bool ParseBool(const std::string& s, bool& out) {
     if (s == "1" || s == "true") { out = true; return true; }
