@@ -75,7 +75,9 @@ struct Box { int x0, y0, x1, y1; };
 
 TEST(WindowedRig, ScriptedDriveShowsTheSceneTheDashboardAndTheCar) {
     if (!Executable(kBinary)) TG_SKIP_WITHOUT_WINDOW() << "the window program is not built";
-    const std::string dir = ::testing::TempDir();
+    // A folder of this test process's own: runs from other checkouts may share the temp folder.
+    const std::string dir = ::testing::TempDir() + "/tg_windowed_rig_" + std::to_string(getpid());
+    RunShell("mkdir -p '" + dir + "'");
     const std::string control = dir + "/rig_drive.txt";
     const std::string shot = dir + "/rig_drive.png";
     std::remove(shot.c_str());
