@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "engine/core/GameObject.h"
+#include "engine/core/Json.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
 #include "engine/math/Curve.h"
@@ -125,12 +126,7 @@ std::string BaseAIControl::SummaryNumber(float v, int decimals) {
 std::string BaseAIControl::SummaryJson() const {
     // Built piece by piece: a name of any length, or a figure that is not a number, must never
     // make the section stop being JSON.
-    std::string escaped;
-    for (char c : gameObject().Name()) {
-        if (c == '"' || c == '\\') escaped += '\\';
-        if (static_cast<unsigned char>(c) >= 0x20) escaped += c;
-    }
-    return "{\"name\": \"" + escaped + "\", \"driver\": \"" + DriverKind() + "\", \"progress_m\": " +
+    return "{\"name\": " + JsonQuote(gameObject().Name()) + ", \"driver\": \"" + DriverKind() + "\", \"progress_m\": " +
            SummaryNumber(m_Stats.ProgressMeters, 1) + ", \"resets\": " + std::to_string(m_Stats.Resets) +
            ", \"reversals\": " + std::to_string(m_Stats.Reversals) + ", \"max_off_path_m\": " + SummaryNumber(m_Stats.MaxOffPathMeters, 2) +
            "}";

@@ -14,10 +14,12 @@
 
 #include "engine/core/Asset.h"
 #include "engine/core/Files.h"
+#include "engine/core/Json.h"
 #include "engine/core/Log.h"
 #include "engine/core/Prefs.h"
 #include "engine/core/RunReport.h"
 #include "engine/core/Scene.h"
+#include "engine/core/TextParse.h"
 #include "engine/core/Time.h"
 #include "engine/physics/Physics.h"
 #include "engine/platform/Application.h"
@@ -40,16 +42,6 @@ std::string FormatSeconds(float s) {
     char buf[32];
     std::snprintf(buf, sizeof buf, "%g", static_cast<double>(s));
     return buf;
-}
-
-bool ParseFloat(const std::string& s, float& out) {
-    if (s.empty()) return false;
-    char* end = nullptr;
-    errno = 0;
-    double d = std::strtod(s.c_str(), &end);
-    if (errno != 0 || !end || *end != '\0' || !std::isfinite(d) || !std::isfinite(static_cast<float>(d))) return false;
-    out = static_cast<float>(d);
-    return true;
 }
 
 bool ParseUnsigned(const std::string& s, uint64_t& out) {
@@ -316,13 +308,7 @@ std::string AppContext::SummaryLine(double wallSeconds, const std::vector<std::p
         s << std::fixed << v;
         return s.str();
     };
-    std::string quoted = "\"";
-    for (char c : sceneName) {
-        if (c == '"' || c == '\\') quoted += '\\';
-        if (static_cast<unsigned char>(c) >= 0x20) quoted += c;
-    }
-    quoted += "\"";
-    std::vector<std::pair<std::string, std::string>> fields{{"scene", quoted},
+    std::vector<std::pair<std::string, std::string>> fields{{"scene", JsonQuote(sceneName)},
                                                             {"frames", std::to_string(Time::frameCount() - startFrame)},
                                                             {"fixed_steps", std::to_string(engine->fixedStepCount() - startFixedSteps)},
                                                             {"sim_seconds", num(simSeconds())},

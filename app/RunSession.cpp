@@ -6,6 +6,7 @@
 
 #include "engine/core/Coroutine.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/Json.h"
 #include "engine/core/Log.h"
 #include "engine/core/Registry.h"
 #include "engine/core/RunReport.h"
@@ -24,27 +25,6 @@ Ref<RunSession> s_Session;
 // The section as of the last step, for a summary written after the session object has gone.
 std::string s_LastReport;
 
-std::string JsonString(const std::string& s) {
-    std::string out = "\"";
-    for (unsigned char c : s) {
-        switch (c) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '\t': out += "\\t"; break;
-            default:
-                if (c < 0x20) {
-                    char buf[8];
-                    std::snprintf(buf, sizeof buf, "\\u%04x", c);
-                    out += buf;
-                } else {
-                    out += static_cast<char>(c);
-                }
-        }
-    }
-    return out + "\"";
-}
 
 std::string JsonNumber(float v, int decimals) {
     if (!std::isfinite(v)) return "null";
@@ -68,7 +48,7 @@ std::string DamageJson(const VehicleDamageController& vdc) {
         for (int n = 2; std::find(names.begin(), names.end(), name) != names.end(); ++n) name = base + "#" + std::to_string(n);
         names.push_back(name);
         if (!parts.empty()) parts += ", ";
-        parts += JsonString(name) + ": " + JsonNumber(part->Health, 2);
+        parts += JsonQuote(name) + ": " + JsonNumber(part->Health, 2);
     }
     int detached = 0;
     for (const Ref<DetachableObject>& d : vdc.DetachableObjects())
@@ -149,7 +129,7 @@ std::string RunSession::ReportJson() const {
     if (CarController* car = PlayerCar())
         if (const VehicleDamageController* vdc = car->GetComponent<VehicleDamageController>())
             damage = ", \"damage\": " + DamageJson(*vdc);
-    return "{\"vehicle\": " + JsonString(m_LastVehicle) + ", \"distance_m\": " + JsonNumber(m_Distance, 2) +
+    return "{\"vehicle\": " + JsonQuote(m_LastVehicle) + ", \"distance_m\": " + JsonNumber(m_Distance, 2) +
            ", \"top_speed_kmh\": " + JsonNumber(m_TopSpeed * 3.6f, 2) + ", \"gear\": " + std::to_string(m_LastGear) +
            damage + "}";
 }

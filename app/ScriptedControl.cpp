@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "engine/core/Files.h"
+#include "engine/core/TextParse.h"
 
 namespace tg {
 
@@ -78,17 +79,6 @@ std::string Shown(const std::string& token) {
     }
     if (token.size() > kMax) out += "... (" + std::to_string(token.size()) + " characters)";
     return out;
-}
-
-// Whole-token float; rejects trailing junk, empty text, and values that are not finite.
-bool ParseFloat(const std::string& s, float& out) {
-    if (s.empty()) return false;
-    errno = 0;
-    char* end = nullptr;
-    float v = std::strtof(s.c_str(), &end);
-    if (end != s.c_str() + s.size() || errno == ERANGE || !std::isfinite(v)) return false;
-    out = v;
-    return true;
 }
 
 bool ParseBool(const std::string& s, bool& out) {

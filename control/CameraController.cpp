@@ -8,6 +8,7 @@
 #include "control/UserInput.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/Json.h"
 #include "engine/core/Prefs.h"
 #include "engine/core/Registry.h"
 #include "engine/core/RunReport.h"
@@ -245,7 +246,7 @@ bool CameraController::VehicleScreenBox(Vector2& min, Vector2& max) const {
 
 std::string CameraController::ReportJson() const {
     const CameraPreset* preset = ActivePreset();
-    std::string out = "{\"preset\": \"" + (preset ? preset->PresetName : std::string()) + "\"";
+    std::string out = "{\"preset\": " + JsonQuote(preset ? preset->PresetName : std::string());
     out += ", \"presetIndex\": " + std::to_string(ActivePresetIndex);
     if (const Camera* cam = MainCamera.Get()) out += ", \"fieldOfView\": " + Num(cam->fieldOfView);
     Vector2 mn, mx;

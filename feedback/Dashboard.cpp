@@ -5,6 +5,7 @@
 
 #include "damage/DamageableObject.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/Json.h"
 #include "engine/core/Registry.h"
 #include "engine/core/RunReport.h"
 #include "engine/core/Time.h"
@@ -132,17 +133,6 @@ void CarStateUI::OnChangeHealthPart(DamageableObject* part, Image* image) {
 
 void CarStateUI::OnDestroy() { UnsubscribeAll(); }
 
-namespace {
-std::string Quoted(const std::string& s) {
-    std::string out = "\"";
-    for (char c : s) {
-        if (c == '"' || c == '\\') out += '\\';
-        if (static_cast<unsigned char>(c) >= 0x20) out += c;
-    }
-    return out + "\"";
-}
-}  // namespace
-
 std::string CarStateUI::ReportJson() const {
     static const char* kBands[] = {"Low", "Medium", "High"};
     const Text* speed = CurrentSpeedText.Get();
@@ -150,10 +140,10 @@ std::string CarStateUI::ReportJson() const {
     const Text* units = MeasurementUnits.Get();
     std::string out = "{\"shown\": ";
     out += gameObject().activeInHierarchy() ? "true" : "false";
-    out += ", \"speed\": " + Quoted(speed ? speed->text : "");
-    out += ", \"units\": " + Quoted(units ? units->text : "");
-    out += ", \"gear\": " + Quoted(gear ? gear->text : "");
-    out += ", \"rpmBand\": " + Quoted(kBands[static_cast<int>(CurrentRpmState)]);
+    out += ", \"speed\": " + JsonQuote(speed ? speed->text : "");
+    out += ", \"units\": " + JsonQuote(units ? units->text : "");
+    out += ", \"gear\": " + JsonQuote(gear ? gear->text : "");
+    out += ", \"rpmBand\": " + JsonQuote(kBands[static_cast<int>(CurrentRpmState)]);
     out += ", \"wheelIcons\": " + std::to_string(WheelImages.size()) + "}";
     return out;
 }

@@ -113,7 +113,6 @@ struct Ctx {
     std::vector<std::string>* problems = nullptr;
     struct Fixup {
         Component* component = nullptr;
-        Asset* asset = nullptr;
         const json* node = nullptr;
         std::string pointer;
         std::string where;
@@ -330,7 +329,7 @@ private:
         if (!name || !*name) {
             m_LastPointer = f.pointer;
             m_LastField = f.field;
-            return f.node->is_null() && !f.record ? f.node : f.node;
+            return f.node;
         }
         if (!f.node->is_object()) return nullptr;
         auto it = f.node->find(name);
@@ -453,7 +452,7 @@ void ReadComponent(Ctx& ctx, Component& c, const json& j, const std::string& poi
     JsonReflector r(ctx, JsonReflector::Pass::Values, j, pointer, where, {"type"});
     c.Reflect(r);
     r.Finish();
-    ctx.fixups.push_back({&c, nullptr, &j, pointer, where});
+    ctx.fixups.push_back({&c, &j, pointer, where});
 }
 
 bool ReadVec3(Ctx& ctx, const json& obj, const char* key, const std::string& pointer, const std::string& where,
@@ -603,7 +602,6 @@ void RunFixups(Ctx& ctx) {
         if (ctx.failed) return;
         JsonReflector r(ctx, JsonReflector::Pass::Refs, *f.node, f.pointer, f.where, {"type"});
         if (f.component) f.component->Reflect(r);
-        if (f.asset) f.asset->Reflect(r);
     }
 }
 

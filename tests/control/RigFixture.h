@@ -14,6 +14,7 @@
 #include "engine/input/Input.h"
 #include "engine/platform/Application.h"
 #include "engine/ui/UISystem.h"
+#include "support/EngineWorld.h"
 
 namespace tg::testing {
 
@@ -50,23 +51,11 @@ inline InputEvent Mouse(InputEvent::Kind kind, Vector2 pos, int button = 0) {
     return e;
 }
 
-class RigWorld : public ::testing::Test {
+class RigWorld : public EngineWorld {
 protected:
     void SetUp() override {
-        Engine::Options o;
-        o.contentRoot = TG_SOURCE_DIR "/content";
-        engine = std::make_unique<Engine>(o);
-        SceneManager::CreateEmptyScene("rig_test");
-        Input::Reset();
+        StartEngine({"rig_test"});
         Input::SetSettings(CrispLayout());
-        Application::SetMobilePlatform(false);
-        UISystem::Reset();
-    }
-    void TearDown() override {
-        Application::SetMobilePlatform(false);
-        Input::Reset();
-        UISystem::Reset();
-        engine.reset();
     }
 
     // One frame of `dt` seconds with these device events delivered at its start.
@@ -81,7 +70,6 @@ protected:
         for (int i = 0; i < n; ++i) Frame({}, dt);
     }
 
-    std::unique_ptr<Engine> engine;
 };
 
 }  // namespace tg::testing

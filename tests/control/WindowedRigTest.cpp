@@ -4,6 +4,7 @@
 // under SDL's offscreen video driver (or Xvfb when it is there) and skip cleanly without either (fail, under TG_REQUIRE_WINDOW as in CI).
 #include <gtest/gtest.h>
 
+#include "support/ProgramRun.h"
 #include "support/WindowRequired.h"
 
 #include <SDL2/SDL.h>
@@ -30,42 +31,15 @@
 #include "engine/render/Texture.h"
 
 using namespace tg;
+using tg::testing::RunResult;
+using tg::testing::RunShell;
+using tg::testing::SummaryLine;
 
 namespace {
 
 const std::string kBinary = TG_BINARY_DIR "/tengates";
 
 bool Executable(const std::string& path) { return access(path.c_str(), X_OK) == 0; }
-
-struct RunResult {
-    int exitCode = -1;
-    std::string out;
-};
-
-RunResult RunShell(const std::string& command) {
-    RunResult r;
-    FILE* p = popen((command + " 2>/dev/null").c_str(), "r");
-    if (!p) return r;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
-    const int status = pclose(p);
-    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
-}
-
-// The last line of the program's output that parses as a JSON object: the summary line.
-nlohmann::json SummaryLine(const std::string& out) {
-    std::istringstream lines(out);
-    std::string line;
-    nlohmann::json last;
-    while (std::getline(lines, line)) {
-        if (line.empty() || line[0] != '{') continue;
-        auto j = nlohmann::json::parse(line, nullptr, false);
-        if (!j.is_discarded() && j.is_object()) last = j;
-    }
-    return last;
-}
 
 float Luma(Color c) { return 0.2126f * c.r + 0.7152f * c.g + 0.0722f * c.b; }
 float Distance(Color a, Color b) { return std::sqrt((a.r - b.r) * (a.r - b.r) + (a.g - b.g) * (a.g - b.g) + (a.b - b.b) * (a.b - b.b)); }
@@ -75,7 +49,9 @@ struct Box { int x0, y0, x1, y1; };
 
 TEST(WindowedRig, ScriptedDriveShowsTheSceneTheDashboardAndTheCar) {
     if (!Executable(kBinary)) TG_SKIP_WITHOUT_WINDOW() << "the window program is not built";
-    const std::string dir = ::testing::TempDir();
+    // A folder of this test process's own: runs from other checkouts may share the temp folder.
+    const std::string dir = ::testing::TempDir() + "/tg_windowed_rig_" + std::to_string(getpid());
+    RunShell("mkdir -p '" + dir + "'");
     const std::string control = dir + "/rig_drive.txt";
     const std::string shot = dir + "/rig_drive.png";
     std::remove(shot.c_str());

@@ -15,19 +15,16 @@
 #include "engine/audio/AudioMixer.h"
 #include "engine/render/ParticleSystem.h"
 #include "engine/render/Renderer.h"
+#include "support/EngineWorld.h"
 
 namespace tg {
 namespace {
 
-class DamageWorld : public ::testing::Test {
+class DamageWorld : public tg::testing::EngineWorld {
 protected:
     void SetUp() override {
-        Engine::Options o;
-        o.contentRoot = TG_SOURCE_DIR "/content";
-        engine = std::make_unique<Engine>(o);
-        SceneManager::CreateEmptyScene("damage_test");
+        StartEngine({"damage_test", TG_SOURCE_DIR "/content", false});
     }
-    void TearDown() override { engine.reset(); }
 
     template <class T = DamageableObject>
     T* MakePart(float health, float maxDamage) {
@@ -43,7 +40,6 @@ protected:
     }
 
     static constexpr float kDeath = 1e9f;  // marks the death event in the recorded sequence
-    std::unique_ptr<Engine> engine;
     std::vector<float> events;
 };
 

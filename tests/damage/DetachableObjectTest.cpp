@@ -20,22 +20,17 @@
 #include "engine/physics/Physics.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/render/Renderer.h"
+#include "support/EngineWorld.h"
 
 namespace tg {
 namespace {
 
 constexpr float kStep = 0.02f;
 
-class PanelWorld : public ::testing::Test {
+class PanelWorld : public tg::testing::EngineWorld {
 protected:
     void SetUp() override {
-        Engine::Options o;
-        o.contentRoot = TG_SOURCE_DIR "/content";
-        engine = std::make_unique<Engine>(o);
-        physics = CreatePhysicsWorld();
-        engine->SetPhysics(physics.get());
-        SceneManager::CreateEmptyScene("panel_test");
-        Time::SetFixedDeltaTime(kStep);
+        StartEngine({"panel_test", TG_SOURCE_DIR "/content", true, kStep});
         Random::InitState(3);
 
         root = GameObject::Create("Vehicle");
@@ -74,18 +69,12 @@ protected:
         hinge.maxLimit = 80;
         panel->Joints = {hinge};
     }
-    void TearDown() override {
-        engine.reset();
-        physics.reset();
-    }
     void Begin() {
         root->SetActive(true);
         engine->Frame(kStep);
     }
     void Simulate(float seconds) { engine->Simulate(seconds, kStep); }
 
-    std::unique_ptr<Engine> engine;
-    std::unique_ptr<IPhysicsBackend> physics;
     GameObject* root = nullptr;
     Rigidbody* body = nullptr;
     VehicleDamageController* vdc = nullptr;

@@ -25,6 +25,7 @@
 #include "engine/physics/Physics.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/render/Renderer.h"
+#include "support/EngineWorld.h"
 
 namespace tg {
 namespace {
@@ -35,13 +36,10 @@ const Vector3 kP{0, 0, 2};
 // around the impact).
 const std::vector<Vector3> kPoints{{0, 0, 1}, {0, 0, -1}, {1, 0, 0}, {-1, 0, 0}, {0, 0, 2.5f}, {0, 0, -2.5f}};
 
-class DamageControllerWorld : public ::testing::Test {
+class DamageControllerWorld : public tg::testing::EngineWorld {
 protected:
     void SetUp() override {
-        Engine::Options o;
-        o.contentRoot = TG_SOURCE_DIR "/content";
-        engine = std::make_unique<Engine>(o);
-        SceneManager::CreateEmptyScene("damage_controller_test");
+        StartEngine({"damage_controller_test", TG_SOURCE_DIR "/content", false});
         root = GameObject::Create("Vehicle");
         root->SetActive(false);
         body = root->AddComponent<Rigidbody>();
@@ -53,7 +51,6 @@ protected:
         vdc->DamageDistanceCurve = AnimationCurve::Linear(0, 1, 1, 0);
         vdc->OnDamageAction.Subscribe(this, [this](DamageData d) { impacts.push_back(d); });
     }
-    void TearDown() override { engine.reset(); }
 
     static MeshFilter* AddPointMesh(GameObject* go, const std::vector<Vector3>& points) {
         auto mesh = std::make_shared<Mesh>();
@@ -81,7 +78,6 @@ protected:
         return DamageData{kP, {0, 0, -strength}, normal, 1};
     }
 
-    std::unique_ptr<Engine> engine;
     GameObject* root = nullptr;
     GameObject* hull = nullptr;
     Rigidbody* body = nullptr;

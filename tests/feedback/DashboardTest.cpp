@@ -20,6 +20,7 @@
 #include "game/common/Settings.h"
 #include "vehicle/CarController.h"
 #include "vehicle/Wheel.h"
+#include "support/EngineWorld.h"
 
 using namespace tg;
 
@@ -30,14 +31,10 @@ bool Near(Color a, Color b, float tol = 1e-3f) {
            std::fabs(a.a - b.a) < tol;
 }
 
-class DashboardTest : public ::testing::Test {
+class DashboardTest : public tg::testing::EngineWorld {
 protected:
     void SetUp() override {
-        Engine::Options o;
-        o.contentRoot = TG_SOURCE_DIR "/content";
-        engine = std::make_unique<Engine>(o);
-        SceneManager::CreateEmptyScene("dashboard_test");
-        Input::Reset();
+        StartEngine({"dashboard_test", TG_SOURCE_DIR "/content", false});
 
         GameObject* carGo = GameObject::Create("Car_0");
         carGo->AddComponent<Rigidbody>()->SetIsKinematic(true);
@@ -61,12 +58,10 @@ protected:
         ASSERT_TRUE(rig->Initialize(car));
         Frame();
     }
-    void TearDown() override { engine.reset(); }
 
     void Frame(float dt = 0.02f) { engine->Frame(dt); }
     void Frames(int n) { for (int i = 0; i < n; ++i) Frame(); }
 
-    std::unique_ptr<Engine> engine;
     CarController* car = nullptr;
     PlayerController* rig = nullptr;
     CarStateUI* dash = nullptr;

@@ -5,6 +5,7 @@
 // driver or Xvfb and skips cleanly without either (fails under TG_REQUIRE_WINDOW, as in CI).
 #include <gtest/gtest.h>
 
+#include "support/ProgramRun.h"
 #include "support/WindowRequired.h"
 
 #include <sys/wait.h>
@@ -23,40 +24,14 @@
 #include "engine/render/Texture.h"
 
 using namespace tg;
+using tg::testing::RunResult;
+using tg::testing::RunShell;
+using tg::testing::SummaryLine;
 
 namespace {
 
 const std::string kBinary = TG_BINARY_DIR "/tengates";
 constexpr int W = 640, H = 360;
-
-struct RunResult {
-    int exitCode = -1;
-    std::string out;
-};
-
-RunResult RunShell(const std::string& command) {
-    RunResult r;
-    FILE* p = popen((command + " 2>/dev/null").c_str(), "r");
-    if (!p) return r;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
-    const int status = pclose(p);
-    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
-}
-
-nlohmann::json SummaryLine(const std::string& out) {
-    std::istringstream lines(out);
-    std::string line;
-    nlohmann::json last;
-    while (std::getline(lines, line)) {
-        if (line.empty() || line[0] != '{') continue;
-        auto j = nlohmann::json::parse(line, nullptr, false);
-        if (!j.is_discarded() && j.is_object()) last = j;
-    }
-    return last;
-}
 
 float Luma(Color c) { return 0.2126f * c.r + 0.7152f * c.g + 0.0722f * c.b; }
 

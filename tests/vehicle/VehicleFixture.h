@@ -33,6 +33,7 @@
 #include "vehicle/GroundConfig.h"
 #include "vehicle/IGroundEntity.h"
 #include "vehicle/Wheel.h"
+#include "support/EngineWorld.h"
 
 namespace tg::testing {
 
@@ -66,18 +67,12 @@ struct CarSpec {
     float steerWheelMaxAngle = 0;     // deg
 };
 
-class DrivetrainWorld : public ::testing::Test {
+class DrivetrainWorld : public EngineWorld {
 protected:
     void SetUp() override {
-        Engine::Options o;
-        o.contentRoot = TG_SOURCE_DIR "/content";
-        engine = std::make_unique<Engine>(o);
-        Resources::SetContentRoot(TG_SOURCE_DIR "/content");
-        SceneManager::CreateEmptyScene("vehicle_test");
-        Time::SetFixedDeltaTime(kStep);
+        StartEngine({"vehicle_test", TG_SOURCE_DIR "/content", false, kStep});
         Random::InitState(7);
     }
-    void TearDown() override { engine.reset(); }
 
     // Builds the car inactive and then activates it, so every component is in place when the
     // creation calls run (as they are when a template is instantiated).
@@ -155,7 +150,6 @@ protected:
         while (engine->fixedStepCount() < target) engine->Frame(kStep * 0.25f);
     }
 
-    std::unique_ptr<Engine> engine;
     PlainCarControl control;
     CarController* car = nullptr;
     Rigidbody* body = nullptr;
@@ -179,22 +173,11 @@ struct CarEventRecorder {
     int backfires = 0;
 };
 
-class DrivingWorld : public ::testing::Test {
+class DrivingWorld : public EngineWorld {
 protected:
     void SetUp() override {
-        Engine::Options o;
-        o.contentRoot = TG_SOURCE_DIR "/content";
-        engine = std::make_unique<Engine>(o);
-        Resources::SetContentRoot(TG_SOURCE_DIR "/content");
-        physics = CreatePhysicsWorld();
-        engine->SetPhysics(physics.get());
-        SceneManager::CreateEmptyScene("driving_test");
-        Time::SetFixedDeltaTime(kStep);
+        StartEngine({"driving_test", TG_SOURCE_DIR "/content", true, kStep});
         Random::InitState(7);
-    }
-    void TearDown() override {
-        engine.reset();
-        physics.reset();
     }
 
     // A static box whose top face is at `topY`, optionally carrying a surface.
@@ -230,8 +213,6 @@ protected:
         return t;
     }
 
-    std::unique_ptr<Engine> engine;
-    std::unique_ptr<IPhysicsBackend> physics;
     PlainCarControl control;
 };
 
