@@ -19,13 +19,6 @@
 #include "engine/render/Camera.h"
 #include "game/common/Extensions.h"
 #include "vehicle/CarController.h"
-// Trailers are a later addition to the car; until they exist a car frames only itself.
-#if __has_include("vehicle/TrailerController.h")
-#include "vehicle/TrailerController.h"
-#define TG_CAMERA_FRAMES_TRAILER 1
-#else
-#define TG_CAMERA_FRAMES_TRAILER 0
-#endif
 
 namespace tg {
 
@@ -60,11 +53,7 @@ float CameraController::CarSpeed() const {
 float CameraController::TargetSize() const {
     const CarController* car = Car();
     if (!car) return 0;
-    float size = car->Size();
-#if TG_CAMERA_FRAMES_TRAILER
-    if (const TrailerController* trailer = car->ConnectedTrailer.Get()) size += trailer->Size();
-#endif
-    return size;
+    return car->Size();
 }
 
 std::string CameraController::CameraIndexKey() const { return "CameraIndex" + std::to_string(PlayerIndex); }

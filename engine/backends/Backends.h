@@ -16,7 +16,7 @@ namespace tg {
 struct WindowOptions {
     int width = 1280, height = 720;   // px
     bool fullscreen = false;
-    bool debugView = false;           // start with the debug view shown (F1 toggles)
+    bool debugView = false;           // start with the debug view shown (F12 toggles)
     bool vsync = true;                // false: no vertical sync, and no pacing without a target rate
     bool audio = true;                // open a sound device
     std::string audioDevice;          // OpenAL device name; empty: the system's default

@@ -271,7 +271,7 @@ void ImGuiLayer::DrawDebug(const DebugNumbers& n) {
     const RenderStats& st = RenderStats::last();
     ImGui::SetNextWindowPos({10, 10}, ImGuiCond_FirstUseEver);
     ImGui::SetNextWindowSize({380, 300}, ImGuiCond_FirstUseEver);
-    if (ImGui::Begin("Debug (F1)")) {
+    if (ImGui::Begin("Debug (F12)")) {
         ImGui::Text("frame %.2f ms (%.0f fps)", n.frameMs, n.frameMs > 0 ? 1000.0 / n.frameMs : 0.0);
         ImGui::PlotLines("##frames", m->frameHistory, 120, m->historyAt, nullptr, 0, 50, {300, 40});
         ImGui::Text("physics %.2f ms in %d steps", n.physicsMs, n.physicsSteps);

@@ -264,7 +264,7 @@ struct WindowBackends::Impl : IInputBackend, IPresentationBackend {
         case SDL_KEYDOWN:
         case SDL_KEYUP: {
             if (ev.key.repeat) break;
-            if (ev.type == SDL_KEYDOWN && ev.key.keysym.sym == SDLK_F1) { debug = !debug; break; }
+            if (ev.type == SDL_KEYDOWN && ev.key.keysym.sym == SDLK_F12) { debug = !debug; break; }
             if (captured) break;
             e.kind = ev.type == SDL_KEYDOWN ? InputEvent::Kind::KeyDown : InputEvent::Kind::KeyUp;
             e.key = MapKey(ev.key.keysym.sym);

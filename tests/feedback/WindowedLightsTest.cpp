@@ -69,7 +69,9 @@ struct WindowRun {
 
 WindowRun Play(const std::string& name, const std::string& scene, const std::string& script, const std::vector<float>& times) {
     WindowRun run;
-    const std::string dir = ::testing::TempDir();
+    // A folder of this test process's own: runs from other checkouts may share the temp folder.
+    const std::string dir = ::testing::TempDir() + "/tg_windowed_lights_" + std::to_string(getpid());
+    RunShell("mkdir -p '" + dir + "'");
     const std::string control = dir + "/" + name + ".ctl";
     std::ofstream(control) << script;
     const std::string data = dir + "/" + name + "_data";
