@@ -9,15 +9,15 @@
 #include <string>
 #include <vector>
 
-#include "app/ProgramRun.h"
+#include "support/ProgramRun.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-using CheckResult = tg::test::SimResult;
+using CheckResult = tg::testing::SimResult;
 
-CheckResult RunCheck(const std::string& args) { return tg::test::RunProgram("tengates-check", args); }
+CheckResult RunCheck(const std::string& args) { return tg::testing::RunProgram("tengates-check", args); }
 
 void Write(const fs::path& path, const std::string& text) {
     fs::create_directories(path.parent_path());

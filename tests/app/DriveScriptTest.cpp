@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -14,47 +13,16 @@
 #include <string>
 #include <vector>
 
+#include "support/ProgramRun.h"
+
 namespace {
 
-struct SimRun {
-    int exitCode = -1;
-    std::string out;   // stdout
-    std::string err;   // stderr
-    nlohmann::json summary;  // the last stdout line, parsed (null when it does not parse)
-};
+using SimRun = tg::testing::SimResult;
+using tg::testing::Sim;
 
 // Per process: ctest runs the tests of this file in parallel processes.
 std::string Temp(const std::string& name) {
     return ::testing::TempDir() + "/tg_drive_" + std::to_string(getpid()) + "_" + name;
-}
-
-std::string Slurp(const std::string& path) {
-    std::ifstream f(path);
-    std::ostringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
-
-SimRun Sim(const std::string& args) {
-    const std::string sim = TG_BINARY_DIR "/tengates-sim";
-    if (!std::filesystem::exists(sim)) return {};
-    std::string errPath = Temp("stderr.txt");
-    std::string cmd = "cd '" TG_SOURCE_DIR "' && '" + sim + "' " + args + " 2>'" + errPath + "'";
-    SimRun r;
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return r;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
-    int status = pclose(p);
-    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    r.err = Slurp(errPath);
-    std::string last = r.out;
-    while (!last.empty() && (last.back() == '\n' || last.back() == '\r')) last.pop_back();
-    if (size_t nl = last.rfind('\n'); nl != std::string::npos) last = last.substr(nl + 1);
-    r.summary = nlohmann::json::parse(last, nullptr, false);
-    if (r.summary.is_discarded()) r.summary = nullptr;
-    return r;
 }
 
 std::string WriteScript(const std::string& name, const std::string& text) {

@@ -10,12 +10,12 @@
 #include <sstream>
 #include <string>
 
-#include "app/ProgramRun.h"
+#include "support/ProgramRun.h"
 
 namespace fs = std::filesystem;
-using tg::test::Sim;
-using tg::test::SimResult;
-using tg::test::TempPath;
+using tg::testing::Sim;
+using tg::testing::SimResult;
+using tg::testing::TempPath;
 
 namespace {
 

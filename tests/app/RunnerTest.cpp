@@ -15,13 +15,13 @@
 #include <fstream>
 #include <string>
 
-#include "app/ProgramRun.h"
+#include "support/ProgramRun.h"
 
 namespace {
 
-using tg::test::Sim;
-using tg::test::SimResult;
-using tg::test::TempPath;
+using tg::testing::Sim;
+using tg::testing::SimResult;
+using tg::testing::TempPath;
 
 TEST(Runner, CoreSamplePlaysAndSummarises) {
     SimResult r = Sim("--scene samples/core --seconds 4 --quiet");
