@@ -21,6 +21,8 @@ cases=(
   'vehicle/Score.cpp|#include "game/GameController.h"|vehicle/ stands below game/'
   'game/common/Help.cpp|#include "vehicle/Wheel.h"|game/common/ stands below vehicle/'
   'ai/Steer.cpp|#include "control/UserInput.h"|ai/ stands below control/'
+  'ads/Pick.cpp|#include "flow/VehicleRoster.h"|ads/ stands below flow/'
+  'flow/Panel.cpp|#include "ads/house/HouseAdService.h"|flow/ stands below ads/house/'
   'ai/Peek.cpp|#include "engine/physics/detail/PhysicsWorld.h"|private to engine/physics/'
 )
 for c in "${cases[@]}"; do
