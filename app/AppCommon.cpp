@@ -70,7 +70,7 @@ std::string Usage(Program p) {
                     (p == Program::Sim ? " --scene NAME|INDEX" : " [--scene NAME|INDEX]") +
                     " [--seconds S] [--seed N] [--frame-dt DT] [--quiet]\n"
                     "       [--control FILE] [--telemetry FILE.csv] [--mobile] [--offline|--online]\n"
-                    "       [--data-dir DIR] [--content DIR] [--record FILE]\n"
+                    "       [--data-dir DIR] [--content DIR] [--record FILE] [--autopilot]\n"
                     "   or: " + ProgramName(p) + " --replay FILE [--replay-force] [--quiet] [--telemetry FILE.csv] [--content DIR]";
     if (p == Program::Window)
         u += "\n       [--resolution WxH] [--fullscreen] [--screenshot-at SECONDS FILE.png] [--debug-view]"
@@ -149,6 +149,8 @@ int ParseCommandLine(int argc, char** argv, Program program, AppOptions& o, std:
             if (p.has_parent_path() && !std::filesystem::is_directory(p.parent_path(), ec))
                 return fail("--telemetry folder \"" + p.parent_path().string() + "\" does not exist");
             o.telemetryFile = v;
+        } else if (a == "--autopilot") {
+            o.autopilot = true;
         } else if (a == "--mobile") {
             o.mobile = true;
         } else if (a == "--offline") {
@@ -214,6 +216,7 @@ int ParseCommandLine(int argc, char** argv, Program program, AppOptions& o, std:
         }
     }
     if (online && offline) return fail("--offline and --online exclude each other");
+    if (o.autopilot && !o.controlFile.empty()) return fail("--autopilot and --control exclude each other (both drive the player's car)");
     if (!o.telemetryFile.empty() && !o.controlFile.empty()) {
         // Writing the telemetry over the script that drives the run would destroy the script.
         std::error_code ec;
@@ -224,7 +227,7 @@ int ParseCommandLine(int argc, char** argv, Program program, AppOptions& o, std:
     if (!o.replayFile.empty()) {
         // The replay file holds the run: what would change it cannot be given beside it.
         for (const char* opt : {"--scene", "--seconds", "--seed", "--frame-dt", "--control", "--mobile", "--offline",
-                                "--online", "--data-dir", "--record"})
+                                "--online", "--data-dir", "--record", "--autopilot"})
             for (const std::string& given : args)
                 if (given == opt || given.rfind(std::string(opt) + "=", 0) == 0)
                     return fail(std::string(opt) + " cannot be given with --replay (the replay file holds the run)");

@@ -14,6 +14,7 @@ struct RegisterRunSession {
                      RunOptions o;
                      o.controlFile = ctx.options.controlFile;
                      o.telemetryFile = ctx.options.telemetryFile;
+                     o.autopilot = ctx.options.autopilot;
                      // Headless, the player's car holds still without a script; in the window
                      // the player's own input drives it.
                      o.zeroControlWithoutScript = !ctx.options.playerInputDrives;

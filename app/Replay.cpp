@@ -165,6 +165,7 @@ bool WriteReplay(const std::string& path, const ReplayData& d, std::string& erro
                 {"window", json::array({d.width, d.height})},
                 {"prefs", prefs},
                 {"control", d.hasControl ? json(d.control) : json(nullptr)},
+                {"autopilot", d.autopilot},
                 {"show_from", d.showFrom},
                 {"frames", FramesJson(d.frames)},
                 {"events", events},
@@ -244,6 +245,10 @@ bool ReadReplay(const std::string& path, ReplayData& d, std::string& error) {
     auto mobile = doc.find("mobile");
     if (mobile == doc.end() || !mobile->is_boolean()) return bad("no \"mobile\"");
     d.mobile = mobile->get<bool>();
+    if (auto autopilot = doc.find("autopilot"); autopilot != doc.end()) {
+        if (!autopilot->is_boolean()) return bad("\"autopilot\" is not true or false");
+        d.autopilot = autopilot->get<bool>();
+    }
     auto window = doc.find("window");
     if (window == doc.end() || !window->is_array() || window->size() != 2 || !(*window)[0].is_number_integer() ||
         !(*window)[1].is_number_integer())
@@ -354,6 +359,7 @@ ReplayRecorder::ReplayRecorder(const AppOptions& o, const std::string& controlTe
     m_Data.prefs = Prefs::AllValues();
     m_Data.hasControl = !o.controlFile.empty();
     m_Data.control = controlText;
+    m_Data.autopilot = o.autopilot;
 }
 
 void ReplayRecorder::BeginFrame(float dt) { m_Data.frames.push_back(dt); }
@@ -450,6 +456,7 @@ int PrepareReplay(AppOptions& o, ReplayData& data, std::ostream& err) {
     o.seed = data.seed;
     o.mobile = data.mobile;
     o.network = data.network;
+    o.autopilot = data.autopilot;
     o.dataDir.clear();  // a replay never touches saved progress
     if (o.program == Program::Window) {
         // Pointer positions are pixels: the window takes the recorded size whatever was asked.

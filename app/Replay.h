@@ -54,6 +54,7 @@ struct ReplayData {
     std::vector<std::pair<std::string, int>> prefs;  // saved progress at the start
     bool hasControl = false;
     std::string control;  // the control script's text
+    bool autopilot = false;  // --autopilot drove the player's car (absent in older files: false)
     std::vector<float> frames;  // each frame's time step, s
     std::vector<ReplayEvent> events;
     std::vector<ReplayCheck> checks;

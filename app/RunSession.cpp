@@ -14,6 +14,8 @@
 #include "feedback/CarLighting.h"
 #include "damage/DetachableObject.h"
 #include "damage/VehicleDamageController.h"
+#include "ai/AIPath.h"
+#include "ai/RaceAIControl.h"
 #include "game/GameController.h"
 #include "vehicle/CarController.h"
 
@@ -88,9 +90,10 @@ bool RunSession::Begin(const RunOptions& options, std::string& error) {
     RunSession* session = go->AddComponent<RunSession>();
     session->m_Script = std::move(script);
     session->m_Telemetry = std::move(telemetry);
+    session->m_Autopilot = options.autopilot && !session->m_Script;
     session->m_Control = session->m_Script ? static_cast<ICarControl*>(session->m_Script.get())
-                         : options.zeroControlWithoutScript ? &session->m_Zero
-                                                            : nullptr;
+                         : session->m_Autopilot || !options.zeroControlWithoutScript ? nullptr
+                                                                                      : &session->m_Zero;
     GameController::SetPlayerControlOverride(session->m_Control);
     s_Session = Ref<RunSession>(session);
     s_LastReport = NoCarReport();
@@ -146,6 +149,7 @@ void RunSession::FixedUpdate() {
         if (m_Script) m_Script->TakeCommands();  // commands due without a car are dropped
         return;
     }
+    if (m_Autopilot) HandToAutopilot(*car);
     // Should anything else have taken the car since its binding, take it back.
     if (m_Control && car->CarControl() != m_Control) GameController::ApplyPlayerControlOverride(car);
     if (!m_Script) return;
@@ -170,6 +174,23 @@ void RunSession::FixedUpdate() {
                 break;
         }
     }
+}
+
+void RunSession::HandToAutopilot(CarController& car) {
+    if (car.GetComponent<RaceAIControl>()) return;
+    AIPath* path = nullptr;
+    if (GameObject* named = GameObject::Find("AutopilotPath")) path = named->GetComponent<AIPath>();
+    if (!path) path = AIPath::FirstPath();
+    if (!path || !path->gameObject().activeInHierarchy()) {
+        if (!m_LoggedNoPath) Debug::LogError("RunSession: --autopilot found no AIPath in the scene; the player's car stands");
+        m_LoggedNoPath = true;
+        return;
+    }
+    // The driver binds the car in its own start, before the next physics step; the player's
+    // input cannot take a car back from a driver that follows a path.
+    RaceAIControl* driver = car.gameObject().AddComponent<RaceAIControl>();
+    driver->AIPath = Ref<AIPath>(path);
+    Debug::Log("RunSession: autopilot drives {0} along {1}", car.gameObject().Name(), path->gameObject().Name());
 }
 
 void RunSession::AfterPhysicsStep() {

@@ -9,6 +9,10 @@
 // path length driven (speed integrated over the physics steps, so a reset's jump adds nothing),
 // top_speed_kmh the highest speed of any step, gear the gear at the end (-1 reverse, 0 neutral).
 //
+// With the autopilot the player's car gets a RaceAIControl on the level's path (the object
+// "AutopilotPath", else the scene's first path) when the session first sees it, and again after
+// a switch of car or a reload; a scene without any path logs that once and the car stands.
+//
 // The player's car is the game controller's PlayerCar1, or, in a scene without a game
 // controller, the first active car tagged "Player". The session lives on an object that survives
 // scene loads, so a reloaded scene keeps its script clock and its totals.
@@ -30,6 +34,9 @@ struct RunOptions {
     // Without a script the player's car gets a control source that holds everything at zero
     // (the headless runner); false leaves the rig's own input in charge (the window).
     bool zeroControlWithoutScript = true;
+    // --autopilot: the player's car is handed to a race driver along the level's path (the
+    // scene's object "AutopilotPath" when it has one, else its first path); no script then.
+    bool autopilot = false;
 };
 
 class RunSession final : public Behaviour {
@@ -61,6 +68,7 @@ public:
 
 private:
     void AfterPhysicsStep();
+    void HandToAutopilot(CarController& car);
 
     std::unique_ptr<ScriptedControl> m_Script;
     PlainCarControl m_Zero;
@@ -72,6 +80,8 @@ private:
     int m_LastGear = 0;
     bool m_HadCar = false;
     bool m_LoggedNoCar = false;
+    bool m_Autopilot = false;
+    bool m_LoggedNoPath = false;
 };
 
 } // namespace tg

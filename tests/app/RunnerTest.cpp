@@ -177,6 +177,8 @@ INSTANTIATE_TEST_SUITE_P(Runner, RunnerRefuses, ::testing::Values(
     BadRun{"endless_control", "--scene samples/core --control /dev/zero", "--control file \"/dev/zero\" is not a regular file"},
     BadRun{"telemetry_over_the_control_script",
            "--scene samples/core --control '" + ControlScriptFile() + "' --telemetry '" + ControlScriptFile() + "'", "is the --control script"},
+    BadRun{"autopilot_beside_a_script", "--scene samples/core --autopilot --control '" + ControlScriptFile() + "'",
+           "--autopilot and --control exclude each other"},
     BadRun{"folder_as_control", "--scene samples/core --control content", "--control file \"content\" is not a regular file"},
     BadRun{"window_option", "--scene samples/core --fullscreen", "unknown option"},
     BadRun{"index_out_of_range", "--scene 99", "build index 99 is not in the build list"},
