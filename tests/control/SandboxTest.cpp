@@ -45,7 +45,9 @@ TEST(Sandbox, PlayerBindsAndTheComputerDriversLapOnTheRoad) {
     EXPECT_EQ(rig->GetComponentInChildren<CarStateUI>()->WheelImages.size(), car->Wheels.size());
     EXPECT_EQ(GameObject::Find("Car_1"), nullptr) << "the other grid cars are parked";
 
-    engine->Simulate(45, 0.02f);
+    // The player's car stands on the start line all along: every lap the drivers slow behind it and
+    // pass it, which costs them some seconds of the first lap.
+    engine->Simulate(60, 0.02f);
     const auto line = nlohmann::json::parse(RunReport::BuildLine({}));
     ASSERT_TRUE(line.contains("ai")) << line.dump();
     ASSERT_EQ(line["ai"].size(), 3u);

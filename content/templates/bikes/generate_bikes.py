@@ -255,10 +255,11 @@ def bike(b):
              "components": [{"type": "DamageableObject", "Health": 100, "MaxDamage": 35}]},
             # The frame and the rider's body, kept above the ground at full lean; the tyres are the
             # wheels' own.
-            {"name": "Collider", "position": r3(b["collider"][0]),
+            # Both on the vehicle layer, where the computer drivers' probes look for traffic.
+            {"name": "Collider", "layer": VEHICLE, "position": r3(b["collider"][0]),
              "components": [{"type": "BoxCollider", "size": r3(b["collider"][1]),
                              "material": {"dynamicFriction": 0.35, "staticFriction": 0.4, "bounciness": 0.05}}]},
-            {"name": "RiderCollider", "position": r3(b["rider_collider"][0]),
+            {"name": "RiderCollider", "layer": VEHICLE, "position": r3(b["rider_collider"][0]),
              "components": [{"type": "BoxCollider", "size": r3(b["rider_collider"][1]),
                              "material": {"dynamicFriction": 0.5, "staticFriction": 0.5, "bounciness": 0.02}}]},
             {"name": "Body", "children": body},
@@ -279,7 +280,9 @@ def bike(b):
 
 def detachable(obj, size, mass, loose, break_force, anchor, axis, limits, checks):
     # A panel that comes loose on a hinge and falls off (its collider waits, switched off, until
-    # then; the frame's box stands in for it while attached).
+    # then; the frame's box stands in for it while attached). While it hangs it stays on the
+    # vehicle layer, out of the way of the bike's own wheels.
+    obj["layer"] = VEHICLE
     obj["components"] += [
         {"type": "BoxCollider", "enabled": False, "size": r3(size),
          "material": {"dynamicFriction": 0.4, "staticFriction": 0.4, "bounciness": 0.05}},

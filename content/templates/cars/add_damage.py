@@ -31,9 +31,11 @@ def hull_top(hull_y, size, z):
 
 def r4(v): return [round(x, 4) for x in v]
 
+VEHICLE = 8  # the layer of everything that is the car's body: the drivers' probes look for it
+
 def panel(name, pos, rot, size, color, mass, loose, joint, checks, div=8):
     return {
-        "name": name, "position": r4(pos), "rotation": r4(rot),
+        "name": name, "layer": VEHICLE, "position": r4(pos), "rotation": r4(rot),
         "components": [
             {"type": "MeshFilter", "generator": {"kind": "subdivided_box", "size": r4(size), "subdivisions": div}},
             {"type": "MeshRenderer", "materials": [{"color": color, "smoothness": 0.6}]},
@@ -59,6 +61,9 @@ def rig(path):
         "_comment": "Smooth fall-off 1 - 3x^2 + 2x^3 over x = distance^2 / radius^2; wheels are moved, not dented",
         "DamageDistanceCurve": [[0, 1, 0, 0], [1, 0, 0, 0]],
         "IgnoreFindInChildsMeshesAndColliders": ["Wheels"]})
+    # The body's box and the panels sit on the vehicle layer with the car itself: the computer
+    # drivers see other cars there, and a hanging panel is out of reach of the car's own wheels.
+    find(root, 'Collider')['layer'] = VEHICLE
     body = find(root, 'Body')
     hull = find(body, 'Hull'); cabin = find(body, 'Cabin')
     hg = comp(hull, 'MeshFilter')['generator']
@@ -71,6 +76,7 @@ def rig(path):
     # Bumpers come loose and hang from their top edge.
     for name in ('BumperFront', 'BumperRear'):
         b = find(body, name)
+        b['layer'] = VEHICLE
         g = comp(b, 'MeshFilter')['generator']
         g['segments'] = 24; g['subdivisions'] = 4
         bw, bh, bd = g['size']
