@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/core/Event.h"
 
@@ -44,6 +45,19 @@ struct Reward {
 };
 
 enum class ScreenOrientation { Portrait = 0, LandscapeLeft = 1, LandscapeRight = 2 };
+
+enum class AdKind { Interstitial = 0, Rewarded = 1, AppOpen = 2 };
+const char* AdKindName(AdKind kind);   // "interstitial", "rewarded", "app_open"
+
+// One advert that went on screen, as the runner's summary lists it.
+struct ShownAd {
+    AdKind kind = AdKind::Interstitial;
+    std::string subject;          // what it advertised (a vehicle or a level), empty if nothing
+    int scene = -1;               // build index of the active scene when it was shown
+    double atSeconds = 0;         // game time when it was shown
+    double onScreenSeconds = -1;  // real seconds until it closed; −1 while it is on screen
+    bool watchedToEnd = false;    // closed only after its end (a rewarded advert's reward)
+};
 
 // An interstitial: created for a unit, loaded with a request, shown once loaded.
 class InterstitialAd {
@@ -96,6 +110,8 @@ public:
                              AppOpenLoaded completion) = 0;
     // Delivers the completions and events that are due (game thread, between the game's steps).
     virtual void Poll() = 0;
+    // An advert covers the screen (the game takes no input meanwhile).
+    virtual bool AdOnScreen() const = 0;
 };
 
 // The service the game uses; the programs install the house service, tests the double.
@@ -104,6 +120,17 @@ public:
     AdService() = delete;
     static IAdService* Current();
     static void Install(std::shared_ptr<IAdService> service);   // null uninstalls
+    // The installed service has an advert on screen (the pause keys leave it alone then).
+    static bool AdOnScreen();
+
+    // Every advert shown since the list was last cleared, in order (services record them).
+    static const std::vector<ShownAd>& Shown();
+    static size_t RecordShown(ShownAd ad);   // its index in Shown()
+    static void RecordClosed(size_t index, double onScreenSeconds, bool watchedToEnd);
+    static void ClearShown();
+    // Shown() as a JSON list: [{"kind": "interstitial", "subject": "Coupe", "scene": 3,
+    // "at_s": 41.2, "on_screen_s": 3.0, "watched_to_end": true}, ...] (on_screen_s null while open).
+    static std::string ShownJson();
 };
 
 } // namespace tg

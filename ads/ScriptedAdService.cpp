@@ -2,16 +2,10 @@
 
 #include <utility>
 
-namespace tg {
+#include "engine/core/Scene.h"
+#include "engine/core/Time.h"
 
-const char* AdKindName(AdKind kind) {
-    switch (kind) {
-        case AdKind::Interstitial: return "interstitial";
-        case AdKind::Rewarded: return "rewarded";
-        case AdKind::AppOpen: return "app_open";
-    }
-    return "interstitial";
-}
+namespace tg {
 
 class ScriptedAdService::Interstitial final : public InterstitialAd, public std::enable_shared_from_this<Interstitial> {
 public:
@@ -109,6 +103,11 @@ void ScriptedAdService::Finish(Pending p, bool filled) {
 
 void ScriptedAdService::PutOnScreen(Showing s) {
     shown.push_back(s.kind);
+    ShownAd record;
+    record.kind = s.kind;
+    if (Scene* scene = SceneManager::GetActiveScene()) record.scene = scene->buildIndex();
+    record.atSeconds = Time::Internal_TimeD();
+    s.record = AdService::RecordShown(record);
     m_Screen.push_back(std::move(s));
 }
 
@@ -140,6 +139,7 @@ bool ScriptedAdService::FailToPresent(const AdError& error) {
     if (m_Screen.empty()) return false;
     Showing s = std::move(m_Screen.back());
     m_Screen.pop_back();
+    AdService::RecordClosed(s.record, 0, false);
     if (s.fullScreen) s.fullScreen->OnAdFailedToPresentFullScreenContent.Invoke(error);
     else s.interstitial->OnAdClosed.Invoke();   // an interstitial has no failure event
     return true;
@@ -149,6 +149,7 @@ bool ScriptedAdService::Close(bool watchedToEnd) {
     if (m_Screen.empty()) return false;
     Showing s = std::move(m_Screen.back());
     m_Screen.pop_back();
+    AdService::RecordClosed(s.record, 0, watchedToEnd);
     if (watchedToEnd && s.onReward) s.onReward(reward);
     if (s.interstitial) s.interstitial->OnAdClosed.Invoke();
     else s.fullScreen->OnAdDidDismissFullScreenContent.Invoke();

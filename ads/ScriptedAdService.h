@@ -20,9 +20,6 @@
 
 namespace tg {
 
-enum class AdKind { Interstitial = 0, Rewarded = 1, AppOpen = 2 };
-const char* AdKindName(AdKind kind);   // "interstitial", "rewarded", "app_open"
-
 class ScriptedAdService final : public IAdService {
 public:
     // How loads end: when the test completes them, or at the next poll with an advert or an error.
@@ -38,7 +35,7 @@ public:
         std::string adUnitId;
     };
     std::vector<Load> loads;      // every load started, in order
-    std::vector<AdKind> shown;    // every advert shown, in order
+    std::vector<AdKind> shown;    // every advert shown, in order (also in AdService::Shown())
 
     // Loads of this kind started and not yet ended.
     int PendingLoads(AdKind kind) const;
@@ -63,6 +60,7 @@ public:
     void LoadAppOpen(const std::string& adUnitId, ScreenOrientation orientation, const AdRequest& request,
                      AppOpenLoaded completion) override;
     void Poll() override;
+    bool AdOnScreen() const override { return OnScreen(); }
 
 private:
     class Interstitial;
@@ -83,6 +81,7 @@ private:
         std::shared_ptr<InterstitialAd> interstitial;
         std::shared_ptr<FullScreenAd> fullScreen;
         std::function<void(Reward)> onReward;
+        size_t record = 0;   // its entry in AdService::Shown()
     };
     void Finish(Pending p, bool filled);
     void PutOnScreen(Showing s);

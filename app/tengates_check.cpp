@@ -1,5 +1,5 @@
 // tengates-check: reads every content file the game reads (scenes, templates, settings assets, the
-// build list, the input map, the physics layer table) and reports every problem it finds, not
+// build list, the input map, the physics layer table, the house adverts) and reports every problem it finds, not
 // only the first: file, JSON path, what was expected and what was there, references to
 // templates, assets and objects that do not exist, objects on layers the layer table does not
 // name, and a build list without the menu and the ten levels.
@@ -20,6 +20,8 @@
 #include <string>
 #include <vector>
 
+#include "ads/AdsController.h"
+#include "ads/house/HouseAdService.h"
 #include "engine/core/Asset.h"
 #include "engine/core/ContentLoader.h"
 #include "engine/core/Engine.h"
@@ -234,6 +236,32 @@ void CheckLayerTable(Report& report) {
     tg::Physics::LayerToName(0);  // reads the table on first use; its problems are logged
 }
 
+// The house adverts' file, and the unit settings against the units it serves (a unit it does not
+// serve fails every load of that kind).
+void CheckAdverts(Report& report) {
+    const std::string path = tg::Resources::ContentRoot() + "/ads.json";
+    std::error_code ec;
+    if (!fs::exists(path, ec)) return;  // the built-in defaults serve
+    ++report.files;
+    tg::HouseAdConfig config;
+    std::vector<std::string> problems;
+    if (!tg::HouseAdConfig::Load(tg::Resources::ContentRoot(), config, problems)) {
+        report.AddAll(problems);
+        return;
+    }
+    const tg::AdUnitSettings* units = tg::AdUnitSettings::Get();
+    if (!units) return;  // its own problems are reported with the assets
+    const std::string unitsFile = tg::Resources::ContentRoot() + "/resources/AdUnits.json";
+    const std::pair<const char*, std::pair<const std::string*, const std::string*>> pairs[] = {
+        {"InterstitialUnitId", {&units->InterstitialUnitId, &config.interstitial.unit}},
+        {"RewardedInterstitialUnitId", {&units->RewardedInterstitialUnitId, &config.rewarded.unit}},
+        {"AppOpenUnitId", {&units->AppOpenUnitId, &config.appOpen.unit}}};
+    for (const auto& [field, values] : pairs)
+        if (*values.first != *values.second)
+            report.Add(unitsFile + ": /fields/" + field + ": \"" + *values.first + "\" is not the unit " + path +
+                       " serves (\"" + *values.second + "\")");
+}
+
 int Usage(FILE* to, int code) {
     std::fprintf(to, "usage: tengates-check [DIR] [--quiet]\n"
                      "  Reads every content file under DIR (default content/) and lists every problem.\n"
@@ -279,6 +307,7 @@ int main(int argc, char** argv) {
     CheckLayerTable(report);
     CheckInputMap(report);
     CheckAssets(report);
+    CheckAdverts(report);
     CheckTemplates(report);
     BuiltScenes built;
     CheckScenes(report, built);

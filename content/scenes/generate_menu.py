@@ -171,6 +171,7 @@ def showroom(kind, active):
     return o
 
 objects = [
+    {"template": "AdsController"},
     {"name": "Sun", "rotation": [45, -35, 0],
      "components": [{"type": "Light", "lightType": "Directional", "intensity": 1.15, "color": [1, 0.96, 0.9, 1], "shadows": True}]},
     {"name": "Turntable", "children": [

@@ -115,6 +115,7 @@ def main():
                                        "sizeDelta": [600, 60]},
                                       {"type": "Text", "text": "Time scale: 1", "fontSize": 40}]}]},
         {"template": "rigs/mobile_controls", "name": "MobileUI"},
+        {"template": "AdsController"},
         {"name": "Sun", "rotation": [48, -35, 0],
          "components": [{"type": "Light", "lightType": "Directional", "intensity": 1.15,
                          "color": [1, 0.96, 0.88, 1], "shadows": True}]},

@@ -93,6 +93,8 @@ const BrokenCase kBroken[] = {
      R"({"scenes": ["s0", "s1", "s2", "s3", "s4", "s5", "s6", "s7", "s8", "s9", "levels/gone"]})",
      {"build.json: at /scenes/10: scene \"levels/gone\" has no file"}},
     {"input_map", "input.json", R"({"axes": 3})", {"input.json: "}},
+    {"house_adverts", "ads.json", R"({"rewarded": {"fill_rate": 2}, "app_open": {"wait": 1}})",
+     {"ads.json: /rewarded/fill_rate: expected a number from 0 to 1", "ads.json: /app_open/wait: unknown key"}},
     {"layer_table", "physics_layers.json", R"({"layers": [{"index": 40, "name": "Far"}]})",
      {"physics_layers.json: layer index 40 is outside 0"}},
     // Every problem of one file, not only the first.
