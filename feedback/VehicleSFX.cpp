@@ -46,7 +46,7 @@ bool VehicleSFX::StartBase() {
     m_Vehicle = GetComponentInParent<VehicleController>();
     if (!m_Vehicle) {
         Debug::LogError("[{0}] VehicleSFX without VehicleController in parent", gameObject().Name());
-        SetEnabled(false);
+        Silence();
         return false;
     }
     m_OnCollision = m_Vehicle->CollisionAction.Subscribe([this](VehicleController* v, const Collision& c) { PlayCollisionSound(v, c); });
@@ -63,6 +63,19 @@ bool VehicleSFX::StartBase() {
 
 void VehicleSFX::Start() { StartBase(); }
 
+void VehicleSFX::Silence() {
+    m_OnCollision.Reset();
+    m_OnCollisionStay.Reset();
+    m_Vehicle.Reset();
+    for (AudioSource* s : {WheelsEffectSourceRef.Get(), FrictionEffectSourceRef.Get()})
+        if (s) s->Stop();
+    for (auto& [g, data] : WheelSounds)
+        if (data.Source && data.Source->IsAlive()) data.Source->Stop();
+    for (auto& [c, data] : FrictionSounds)
+        if (data.Source && data.Source->IsAlive()) data.Source->Stop();
+    SetEnabled(false);
+}
+
 AudioSource* VehicleSFX::AddSourceLike(const AudioSource* ref, const AudioClipRef& clip) {
     if (!ref) return nullptr;
     AudioSource* s = ref->gameObject().AddComponent<AudioSource>();
@@ -72,6 +85,7 @@ AudioSource* VehicleSFX::AddSourceLike(const AudioSource* ref, const AudioClipRe
     s->loop = ref->loop;
     s->minDistance = ref->minDistance;
     s->maxDistance = ref->maxDistance;
+    s->group = ref->group;
     s->clip = clip;
     return s;
 }
@@ -243,7 +257,7 @@ void CarSFX::Start() {
     m_Car = dynamic_cast<CarController*>(m_Vehicle.Get());
     if (!m_Car) {
         Debug::LogError("[{0}] CarSFX without CarController in parent", gameObject().Name());
-        SetEnabled(false);
+        Silence();
         return;
     }
     if (!m_Car->Engine.EnableBoost)
@@ -295,6 +309,13 @@ void CarSFX::OnBackFire() {
     if (BackFireClips.empty() || !other) return;
     const int i = Random::Range(0, static_cast<int>(BackFireClips.size()));
     other->PlayOneShot(BackFireClips[static_cast<size_t>(i)]);
+}
+
+void CarSFX::Silence() {
+    m_OnBackFire.Reset();
+    for (AudioSource* s : {EngineSource.Get(), TurboSource.Get(), BoostSource.Get(), OtherEffectsSource.Get()})
+        if (s) s->Stop();
+    VehicleSFX::Silence();
 }
 
 void CarSFX::OnDestroy() {

@@ -77,6 +77,9 @@ public:
 protected:
     // Returns false when the component found no vehicle and switched itself off.
     bool StartBase();
+    // A component that failed to bind is wholly silent: it lets go of the vehicle's contact
+    // events (no impacts, no scrape that never stops) and stops every source it drives.
+    virtual void Silence();
     void UpdateWheels();
     void UpdateFriction();
     AudioSource* AddSourceLike(const AudioSource* ref, const AudioClipRef& clip);
@@ -115,6 +118,9 @@ public:
     void Update() override;
     void OnDestroy() override;
     void Reflect(Reflector& r) override;
+
+protected:
+    void Silence() override;
 
 private:
     void UpdateTurbo();

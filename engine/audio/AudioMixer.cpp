@@ -20,6 +20,7 @@ struct PointShot {
     float volume;
     float time;
     uint64_t key;
+    bool fresh = true;   // played this frame: starts at its first sample
 };
 
 struct MixerState {
@@ -31,6 +32,7 @@ struct MixerState {
     std::vector<Voice> voices;
     uint64_t nextKey = 1;
     float listenerVolume = 1;
+    float groupLevels[kAudioGroupCount] = {kEffectsLevel, kEngineLevel, kSurfaceLevel, kMusicLevel, kInterfaceLevel};
     bool paused = false;
     std::vector<AudioListener*> listeners;
 };
@@ -59,7 +61,7 @@ void Unregister(AudioSource* s) {
 }
 uint64_t NextVoiceKey() { return M().nextKey++; }
 void AddPointShot(const AudioClipRef& clip, Vector3 position, float volume) {
-    M().shots.push_back({clip, position, volume, 0.0f, M().nextKey++});
+    M().shots.push_back({clip, position, volume, 0.0f, M().nextKey++, true});
 }
 } // namespace audio_internal
 
@@ -100,6 +102,15 @@ void AudioMixer::Clear() {
     m.voices.clear();
 }
 
+namespace {
+int GroupIndex(AudioGroup g) { return std::clamp(static_cast<int>(g), 0, kAudioGroupCount - 1); }
+}  // namespace
+
+float AudioMixer::GroupLevel(AudioGroup g) { return M().groupLevels[GroupIndex(g)]; }
+void AudioMixer::SetGroupLevel(AudioGroup g, float level) {
+    if (std::isfinite(level)) M().groupLevels[GroupIndex(g)] = Mathf::Clamp01(level);
+}
+
 const std::vector<Voice>& AudioMixer::voices() { return M().voices; }
 
 void AudioMixer::Update(float dt) {
@@ -125,7 +136,7 @@ void AudioMixer::Update(float dt) {
     Quaternion linv = lrot.Inverse();
     m.voices.clear();
     auto voiceFor = [&](uint64_t key, const std::shared_ptr<AudioClip>& clip, float time, float vol, float pitch, bool loop,
-                        float blend, Vector3 pos, float minD, float maxD, int roll, bool restarted, int priority) {
+                        float blend, Vector3 pos, float minD, float maxD, int roll, bool restarted, int priority, AudioGroup group) {
         Voice v;
         v.key = key;
         v.clip = clip;
@@ -141,9 +152,10 @@ void AudioMixer::Update(float dt) {
         v.rolloff = roll;
         float att = DistanceGain(v.listenerLocal.Magnitude(), minD, maxD, roll);
         // Spatial blend fades between flat (no distance loss) and fully positional.
-        v.gain = Mathf::Clamp01(vol) * m.listenerVolume * (1.0f + (att - 1.0f) * v.spatialBlend);
+        v.gain = Mathf::Clamp01(vol) * m.groupLevels[GroupIndex(group)] * m.listenerVolume * (1.0f + (att - 1.0f) * v.spatialBlend);
         v.restarted = restarted;
         v.priority = priority;
+        v.group = group;
         m.voices.push_back(std::move(v));
     };
     for (auto& [ptr, ref] : m.sources) {
@@ -158,15 +170,18 @@ void AudioMixer::Update(float dt) {
         if (s->isPlaying())
             voiceFor(m.keys[ptr] * 1000003ull + s->Internal_PlayId(), s->clip.shared(), s->time(), vol, pitch, s->loop,
                      s->spatialBlend, pos, s->minDistance, s->maxDistance, static_cast<int>(s->rolloff), prevPlay != s->Internal_PlayId(),
-                     s->priority);
+                     s->priority, s->group);
         for (auto& o : s->Internal_OneShots())
             voiceFor(o.id, o.clip.shared(), o.time, vol * o.volume, pitch, false, s->spatialBlend, pos, s->minDistance,
-                     s->maxDistance, static_cast<int>(s->rolloff), false, s->priority);
+                     s->maxDistance, static_cast<int>(s->rolloff), false, s->priority, s->group);
     }
-    for (auto& p : m.shots) p.time += dt;
+    for (auto& p : m.shots) {
+        if (p.fresh) p.fresh = false;
+        else p.time += dt;
+    }
     m.shots.erase(std::remove_if(m.shots.begin(), m.shots.end(), [](const PointShot& p) { AudioClip* c = p.clip.get(); return !c || p.time >= c->length(); }),
                   m.shots.end());
-    for (auto& p : m.shots) voiceFor(p.key, p.clip.shared(), p.time, p.volume, 1.0f, false, 1.0f, p.position, 1.0f, 500.0f, 0, false, 128);
+    for (auto& p : m.shots) voiceFor(p.key, p.clip.shared(), p.time, p.volume, 1.0f, false, 1.0f, p.position, 1.0f, 500.0f, 0, false, 128, AudioGroup::Effects);
 }
 
 } // namespace tg

@@ -26,6 +26,8 @@ void AudioSource::Reflect(Reflector& r) {
     r.Field("rolloff", rolloff, kRolloff);
     r.Field("dopplerLevel", dopplerLevel);
     r.Field("priority", priority);
+    static const char* const kGroup[] = {"Effects", "Engine", "Surface", "Music", "Interface", nullptr};
+    r.Field("group", group, kGroup);
 }
 
 void AudioSource::Awake() { audio_internal::Register(this); }
@@ -47,7 +49,9 @@ void AudioSource::OnDestroy() { audio_internal::Unregister(this); }
 void AudioSource::Play() {
     m_Time = 0;
     m_Paused = false;
+    m_Fresh = true;
     ++m_PlayId;
+    m_PlayingClip = clip.shared();
     m_Playing = clip.get() != nullptr;
     audio_internal::Register(this);
 }
@@ -69,12 +73,13 @@ void AudioSource::SetTime(float seconds) {
     float len = c ? c->length() : 0.0f;
     if (!std::isfinite(seconds)) return;
     m_Time = std::clamp(seconds, 0.0f, len);
+    m_Fresh = true;
     ++m_PlayId;
 }
 
 void AudioSource::PlayOneShot(const AudioClipRef& oneShot, float volumeScale) {
     if (!oneShot.get() || !std::isfinite(volumeScale)) return;
-    m_OneShots.push_back({oneShot, std::clamp(volumeScale, 0.0f, 4.0f), 0.0f, audio_internal::NextVoiceKey()});
+    m_OneShots.push_back({oneShot, std::clamp(volumeScale, 0.0f, 4.0f), 0.0f, audio_internal::NextVoiceKey(), true});
     audio_internal::Register(this);
 }
 
@@ -88,8 +93,18 @@ void AudioSource::Internal_Advance(float dt) {
     if (m_Playing && !m_Paused) {
         AudioClip* c = clip.get();
         float len = c ? c->length() : 0.0f;
+        if (c && c != m_PlayingClip.get()) {
+            // A new clip on a playing source: it plays from its start now, as a new voice, so the
+            // device drops the old sound and loads the new one.
+            m_PlayingClip = clip.shared();
+            m_Time = 0;
+            m_Fresh = true;
+            ++m_PlayId;
+        }
         if (!c || len <= 0) {
             m_Playing = false;
+        } else if (m_Fresh) {
+            m_Fresh = false;
         } else {
             m_Time += dt * rate;
             if (m_Time >= len) {
@@ -99,7 +114,10 @@ void AudioSource::Internal_Advance(float dt) {
         }
     }
     if (!m_Paused) {
-        for (auto& s : m_OneShots) s.time += dt * rate;
+        for (auto& s : m_OneShots) {
+            if (s.fresh) s.fresh = false;
+            else s.time += dt * rate;
+        }
         m_OneShots.erase(std::remove_if(m_OneShots.begin(), m_OneShots.end(),
                                         [](const OneShot& s) { AudioClip* c = s.clip.get(); return !c || s.time >= c->length(); }),
                          m_OneShots.end());

@@ -1,12 +1,15 @@
 #pragma once
 // Sound sources. Their play state (playing, playhead) advances with game frames in the engine, the
 // same with or without a sound device, so game code that asks isPlaying behaves alike in the
-// window and headless; the device backend only follows it.
+// window and headless; the device backend only follows it. A sound started in a frame starts at
+// its first sample in that frame (its playhead moves from the next frame on), and a clip assigned
+// to a playing source is heard at once, from its start.
 
 #include <cstdint>
 #include <vector>
 
 #include "engine/audio/AudioClip.h"
+#include "engine/audio/AudioMixer.h"
 #include "engine/core/Component.h"
 
 namespace tg {
@@ -28,6 +31,7 @@ public:
     AudioRolloff rolloff = AudioRolloff::Logarithmic;
     float dopplerLevel = 0.0f;     // read from content; the mixer applies no doppler shift
     int priority = 128;            // 0 most important … 256 least, when voices run short
+    AudioGroup group = AudioGroup::Effects;   // the part of the mix it plays in (its level scales it)
 
     void Play();
     void Stop();
@@ -51,15 +55,17 @@ public:
 
     // Engine: advances play state by `dt` game seconds (scaled by pitch).
     void Internal_Advance(float dt);
-    struct OneShot { AudioClipRef clip; float volume; float time; uint64_t id; };
+    struct OneShot { AudioClipRef clip; float volume; float time; uint64_t id; bool fresh; };
     const std::vector<OneShot>& Internal_OneShots() const { return m_OneShots; }
-    uint64_t Internal_PlayId() const { return m_PlayId; }   // bumps on every Play / SetTime
+    uint64_t Internal_PlayId() const { return m_PlayId; }   // bumps on every Play / SetTime / clip change
     bool Internal_Paused() const { return m_Paused; }
 
 private:
     bool m_Playing = false;
     bool m_Paused = false;
+    bool m_Fresh = false;          // started or moved this frame: the playhead holds once
     float m_Time = 0;
+    std::shared_ptr<AudioClip> m_PlayingClip;   // the clip the playhead belongs to
     uint64_t m_PlayId = 0;
     std::vector<OneShot> m_OneShots;
 };

@@ -63,10 +63,38 @@ void Normalize(std::vector<float>& s, float peak) {
         for (float& v : s) v *= peak / m;
 }
 
+// Level as the ear hears it: the RMS after two first-order high-passes (150 Hz, 600 Hz) that
+// follow the ear's falling sensitivity below 1 kHz. A low rumble and a hiss of the same power are
+// not equally loud; this tells them apart.
+float HeardRms(const std::vector<float>& s) {
+    const float a1 = std::exp(-kTwoPi * 150 / kRate), a2 = std::exp(-kTwoPi * 600 / kRate);
+    float x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    double e = 0;
+    for (float x : s) {
+        y1 = a1 * (y1 + x - x1);
+        x1 = x;
+        y2 = a2 * (y2 + y1 - x2);
+        x2 = y1;
+        e += static_cast<double>(y2) * y2;
+    }
+    return s.empty() ? 0.0f : static_cast<float>(std::sqrt(e / static_cast<double>(s.size())));
+}
+
+// Scales a clip to a heard level (dB of full scale, see HeardRms), its peaks kept below `peak`.
+void NormalizeHeard(std::vector<float>& s, float heardDb, float peak) {
+    const float heard = HeardRms(s);
+    if (heard <= 1e-9f) return;
+    float g = std::pow(10.0f, heardDb / 20.0f) / heard, m = 0;
+    for (float v : s) m = std::max(m, std::fabs(v));
+    if (m * g > peak) g = peak / m;
+    for (float& v : s) v *= g;
+}
+
 // Fades the first and last few milliseconds of a one-shot so it starts and ends without a click.
+// The start is an S-shaped (raised cosine) rise, which has no corner of its own to click.
 void Edges(std::vector<float>& s, float inMs = 1.0f, float outMs = 8.0f) {
     int a = std::min(static_cast<int>(s.size()), Samples(inMs / 1000)), b = std::min(static_cast<int>(s.size()), Samples(outMs / 1000));
-    for (int i = 0; i < a; ++i) s[static_cast<size_t>(i)] *= static_cast<float>(i) / a;
+    for (int i = 0; i < a; ++i) s[static_cast<size_t>(i)] *= 0.5f - 0.5f * std::cos(kPi * static_cast<float>(i) / a);
     for (int i = 0; i < b; ++i) s[s.size() - 1 - static_cast<size_t>(i)] *= static_cast<float>(i) / b;
 }
 
@@ -154,7 +182,14 @@ std::vector<float> TyreRoll(const std::string& surface) {
         float y = lp2(lp1(x)) * 3.0f * rumble + bp(x) * hiss + clickBp(clicks[static_cast<size_t>(i)]) * grain;
         return dc(y * env);
     });
-    Normalize(out, 0.8f);
+    // Rolling sits under the engine on every surface: each clip is set by how loud it is heard,
+    // not by its peak (peak-matched, the hiss of grass and sand was heard over the engine). Loose
+    // ground rattles a little louder than asphalt; soft ground is the quietest.
+    float heardDb = -27;
+    if (surface == "gravel") heardDb = -23;
+    else if (surface == "dirt") heardDb = -25;
+    else if (surface == "grass" || surface == "sand") heardDb = -28;
+    NormalizeHeard(out, heardDb, 0.8f);
     return out;
 }
 
@@ -281,7 +316,9 @@ std::vector<float> Impact(int strength) {
         }
         out[static_cast<size_t>(i)] = thump * 1.1f + crackV * 0.8f + metal * 1.6f + bits;
     }
-    Edges(out, 0.5f, 20);
+    // A hit builds over a few milliseconds: started at full strength it would be a click, not a
+    // knock.
+    Edges(out, kImpactFadeInMs, 20);
     Normalize(out, strength == 0 ? 0.55f : strength == 1 ? 0.8f : 0.95f);
     return out;
 }

@@ -7,6 +7,8 @@
 namespace tg::synth {
 
 inline constexpr int kRate = 44100;   // Hz
+// Impacts rise to full strength over this long (ms), so they knock rather than click.
+inline constexpr float kImpactFadeInMs = 4.0f;
 
 std::vector<std::string> Names();
 // Fills `out` with mono samples of the named sound ("engine_loop"); false for an unknown name.

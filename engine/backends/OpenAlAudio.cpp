@@ -33,9 +33,11 @@ struct OpenAlAudio::Impl {
     bool ok = false;
     std::string error;
     bool float32 = false;
+    unsigned groups = kAllAudioGroups;
     LPALCRENDERSAMPLESSOFT renderSamples = nullptr;
     std::vector<ALuint> free;
-    std::unordered_map<uint64_t, ALuint> playing;  // voice key → source
+    struct Playing { ALuint source = 0; ALuint buffer = 0; };
+    std::unordered_map<uint64_t, Playing> playing;  // voice key → source and the buffer it holds
     std::unordered_map<const AudioClip*, Buffer> buffers;
 
     ALuint BufferFor(const std::shared_ptr<AudioClip>& c) {
@@ -107,7 +109,7 @@ OpenAlAudio::OpenAlAudio(bool loopback, int rate, const std::string& deviceName)
 
 OpenAlAudio::~OpenAlAudio() {
     if (!m->ok) return;
-    for (auto& [k, s] : m->playing) { alSourceStop(s); m->free.push_back(s); }
+    for (auto& [k, p] : m->playing) { alSourceStop(p.source); m->free.push_back(p.source); }
     for (ALuint s : m->free) { alSourcei(s, AL_BUFFER, 0); alDeleteSources(1, &s); }
     for (auto& [c, b] : m->buffers) alDeleteBuffers(1, &b.id);
     alcMakeContextCurrent(nullptr);
@@ -131,18 +133,25 @@ void OpenAlAudio::Sync() {
     // By priority, then loudest first, so the least important and quietest go without a source
     // when there are more than 64.
     std::vector<const Voice*> order;
-    for (auto& v : voices) order.push_back(&v);
+    for (auto& v : voices)
+        if (m->groups & AudioGroupBit(v.group)) order.push_back(&v);
     std::stable_sort(order.begin(), order.end(), [](const Voice* a, const Voice* b) {
         return a->priority != b->priority ? a->priority < b->priority : a->gain > b->gain;
     });
-    std::unordered_map<uint64_t, ALuint> next;
+    std::unordered_map<uint64_t, Impl::Playing> next;
     for (const Voice* v : order) {
         ALuint buf = m->BufferFor(v->clip);
         if (!buf) continue;
         ALuint src = 0;
         bool fresh = false;
         if (auto it = m->playing.find(v->key); it != m->playing.end()) {
-            src = it->second;
+            src = it->second.source;
+            // A source holds the buffer it was started with; a voice that now sounds another
+            // clip starts over on it (setting a buffer on a playing source does nothing).
+            if (it->second.buffer != buf) {
+                alSourceStop(src);
+                fresh = true;
+            }
             m->playing.erase(it);
         } else if (!m->free.empty()) {
             src = m->free.back();
@@ -151,7 +160,7 @@ void OpenAlAudio::Sync() {
         } else {
             continue;
         }
-        next[v->key] = src;
+        next[v->key] = {src, buf};
         if (fresh) {
             alSourcei(src, AL_BUFFER, static_cast<ALint>(buf));
             alSourcei(src, AL_LOOPING, v->loop ? AL_TRUE : AL_FALSE);
@@ -175,10 +184,10 @@ void OpenAlAudio::Sync() {
             if (state != AL_PLAYING && v->loop) alSourcePlay(src);
         }
     }
-    for (auto& [k, src] : m->playing) {
-        alSourceStop(src);
-        alSourcei(src, AL_BUFFER, 0);
-        m->free.push_back(src);
+    for (auto& [k, p] : m->playing) {
+        alSourceStop(p.source);
+        alSourcei(p.source, AL_BUFFER, 0);
+        m->free.push_back(p.source);
     }
     m->playing = std::move(next);
     // Clips no voice uses any more give their buffers back now and then.
@@ -193,6 +202,8 @@ void OpenAlAudio::Sync() {
         }
     }
 }
+
+void OpenAlAudio::ListenOnly(unsigned groupMask) { m->groups = groupMask; }
 
 bool OpenAlAudio::RenderLoopback(float* out, int frames) {
     if (!m->ok || !m->loopback || !m->renderSamples || frames <= 0) return false;

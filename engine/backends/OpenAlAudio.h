@@ -27,6 +27,9 @@ public:
     void Sync();
     // Loopback only: renders `frames` stereo frames (interleaved L, R) of what is playing.
     bool RenderLoopback(float* interleavedLR, int frames);
+    // Sounds only the voices of these parts of the mix (AudioGroupBit): a loopback device that
+    // meters one part, beside another that hears the whole.
+    void ListenOnly(unsigned groupMask);
     int activeSources() const;
 
 private:

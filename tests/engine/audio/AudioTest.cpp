@@ -197,6 +197,54 @@ TEST_F(AudioTest, LoopbackPlacesSoundsAndHonoursPitch) {
     EXPECT_NEAR(static_cast<double>(up) / base, 2.0, 0.05) << "pitch 2 doubles the frequency";
 }
 
+// A clip assigned to a playing source is heard at once, from its start, without a new Play: the
+// device drops the old sound in the same frame (a tyre source switching from rolling to squeal).
+TEST_F(AudioTest, AClipChangeOnAPlayingSourceIsHeardAtOnce) {
+    OpenAlAudio al(true);
+    if (!al.ok()) GTEST_SKIP() << "no OpenAL loopback: " << al.error();
+    AudioSource* s = Source({}, Sine(441, 1));
+    s->loop = true;
+    s->Play();
+    AudioMixer::Update(0.01f);
+    const int low = ZeroCrossings(Render(al, 0.25f), 0);
+    AudioMixer::Update(0.25f);
+    s->clip = AudioClipRef(Sine(1764, 1));
+    AudioMixer::Update(0.01f);
+    EXPECT_TRUE(s->isPlaying());
+    EXPECT_FLOAT_EQ(s->time(), 0.0f) << "the new clip starts at its beginning";
+    const int high = ZeroCrossings(Render(al, 0.25f), 0);
+    ASSERT_GT(low, 150);
+    EXPECT_NEAR(static_cast<double>(high) / low, 4.0, 0.1) << "the new clip sounds, not the old one";
+    EXPECT_EQ(al.activeSources(), 1) << "the old sound was let go";
+}
+
+// A sound started in a frame starts at its first sample in that frame, whatever the frame's
+// length: the device is never asked to begin inside it (where a one-shot's first milliseconds,
+// its soft start, would be skipped and it would begin with a click).
+TEST_F(AudioTest, SoundsStartedInAFrameStartAtTheirFirstSample) {
+    struct Row { const char* name; void (*start)(AudioSource*, std::shared_ptr<AudioClip>); };
+    const Row rows[] = {
+        {"Play", [](AudioSource* s, std::shared_ptr<AudioClip>) { s->Play(); }},
+        {"PlayOneShot", [](AudioSource* s, std::shared_ptr<AudioClip> c) { s->PlayOneShot(AudioClipRef(c)); }},
+        {"PlayClipAtPoint", [](AudioSource*, std::shared_ptr<AudioClip> c) { AudioSource::PlayClipAtPoint(AudioClipRef(c), {0, 0, 2}); }},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        AudioMixer::Clear();
+        auto clip = Sine(440, 1);
+        AudioSource* s = Source({}, clip);
+        r.start(s, clip);
+        AudioMixer::Update(0.05f);
+        ASSERT_EQ(AudioMixer::voices().size(), 1u);
+        EXPECT_FLOAT_EQ(AudioMixer::voices()[0].time, 0.0f);
+        AudioMixer::Update(0.05f);
+        ASSERT_EQ(AudioMixer::voices().size(), 1u);
+        EXPECT_NEAR(AudioMixer::voices()[0].time, 0.05f, 1e-5f) << "and moves on from the next frame";
+        Destroy(&s->gameObject());
+        engine->Frame(0);
+    }
+}
+
 // No sound card (or a device that will not open): the game plays on in silence, and the sound
 // state advances exactly as with a device, so the game behaves the same.
 TEST_F(AudioTest, AFailedDeviceMeansSilentPlay) {
