@@ -3,6 +3,7 @@
 #include "app/AppCommon.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -280,7 +281,9 @@ bool AppContext::LoadStartScene(std::string& error) {
             return false;
         }
     }
+    const auto loadStart = std::chrono::steady_clock::now();
     if (!SceneManager::LoadSceneNow(name, &error)) return false;
+    loadSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - loadStart).count();
     sceneName = name;
     startFrame = Time::frameCount();
     startFixedSteps = engine->fixedStepCount();
@@ -315,7 +318,8 @@ std::string AppContext::SummaryLine(double wallSeconds, const std::vector<std::p
                                                             {"frames", std::to_string(Time::frameCount() - startFrame)},
                                                             {"fixed_steps", std::to_string(engine->fixedStepCount() - startFixedSteps)},
                                                             {"sim_seconds", num(simSeconds())},
-                                                            {"wall_seconds", num(wallSeconds)}};
+                                                            {"wall_seconds", num(wallSeconds)},
+                                                            {"load_ms", num(loadSeconds * 1000.0)}};
     fields.insert(fields.end(), extra.begin(), extra.end());
     return RunReport::BuildLine(fields);
 }

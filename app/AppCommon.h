@@ -118,6 +118,7 @@ struct AppContext {
     std::string SummaryLine(double wallSeconds, const std::vector<std::pair<std::string, std::string>>& extra = {}) const;
 
     std::string sceneName;  // as loaded
+    double loadSeconds = 0; // wall time of reading, building and waking the start scene
     int startFrame = 0;
     uint64_t startFixedSteps = 0;
     double startTime = 0;

@@ -316,6 +316,11 @@ void PhysicsWorld::SyncColliders() {
                 bh->triggers.push_back(ch);
             }
             ch->object->setCollisionFlags(flags);
+            // A collider without a body never moves under physics: resting, it is tested only
+            // against awake bodies, never against the other still colliders it overlaps (walls
+            // standing in the ground, a trigger across a road), which would cost a narrow-phase
+            // test per pair every step for nothing.
+            if (!bh) ch->object->setActivationState(ISLAND_SLEEPING);
             PlaceSingle(*ch);
             AddSingleToWorld(*ch);
         } else {

@@ -33,6 +33,7 @@ TEST(Runner, CoreSamplePlaysAndSummarises) {
     EXPECT_EQ(s["fixed_steps"], 200);
     EXPECT_NEAR(s["sim_seconds"].get<double>(), 4.0, 1e-4);
     EXPECT_TRUE(s["wall_seconds"].is_number());
+    EXPECT_TRUE(s["load_ms"].is_number());
     ASSERT_TRUE(s["core_demo"].is_object()) << r.out;
     EXPECT_EQ(s["core_demo"]["delayed_call"], true);
     EXPECT_EQ(s["core_demo"]["destroyed"], true);
@@ -113,8 +114,10 @@ TEST(Runner, SameSeedSameOutput) {
     SimResult b = Sim("--scene menu --seconds 3 --seed 7 --frame-dt 0.0166666667");
     ASSERT_EQ(a.exitCode, 0) << a.err;
     ASSERT_EQ(b.exitCode, 0) << b.err;
-    a.summary.erase("wall_seconds");
-    b.summary.erase("wall_seconds");
+    for (const char* wallClock : {"wall_seconds", "load_ms"}) {
+        a.summary.erase(wallClock);
+        b.summary.erase(wallClock);
+    }
     EXPECT_EQ(a.summary, b.summary);
     auto logOf = [](const std::string& out) { return out.substr(0, out.rfind('\n', out.size() - 2) + 1); };
     EXPECT_EQ(logOf(a.out), logOf(b.out)) << "the log lines match too";

@@ -16,6 +16,9 @@
 #include "engine/render/Shader.h"
 #include "flow/LevelScenery.h"
 #include "flow/TextMesh.h"
+#include "flow/SceneryGroup.h"
+#include "engine/core/Log.h"
+#include "engine/render/QualitySettings.h"
 #include "tests/support/EngineWorld.h"
 
 namespace tg {
@@ -256,6 +259,80 @@ TEST_F(LevelScenery, CameraPathHoldersHideTheirPaths) {
     onOff->Disable_Camera_path();
     EXPECT_FLOAT_EQ(Time::timeScale(), 1);
     EXPECT_FALSE(path->activeSelf());
+}
+
+// A group of `n` items along x, 2 m apart, each turned 90 degrees and scaled 2 across, 3 up.
+SceneryGroup* MakeGroup(int n, bool thinned) {
+    GameObject* go = GameObject::Create("Trees");
+    go->SetActive(false);
+    GameObject* proto = GameObject::Create("Tree", &go->transform());
+    proto->SetActive(false);
+    proto->AddComponent<MeshFilter>()->generator.kind = "box";
+    proto->AddComponent<MeshRenderer>();
+    auto* g = go->AddComponent<SceneryGroup>();
+    g->Prototype = Ref<GameObject>(proto);
+    g->Thinned = thinned;
+    for (int i = 0; i < n; ++i)
+        for (float v : {2.0f * i, 0.0f, 5.0f, 0.0f, 90.0f, 0.0f, 2.0f, 3.0f}) g->Items.push_back(v);
+    go->SetActive(true);
+    return g;
+}
+
+TEST_F(LevelScenery, SceneryGroupPlacesItsCopiesAndThinsThemByQuality) {
+    const int start = QualitySettings::GetQualityLevel();
+    QualitySettings::SetQualityLevel(QualitySettings::levelCount() - 1);
+    SceneryGroup* g = MakeGroup(40, true);
+    SceneryGroup* fixed = MakeGroup(40, false);
+    ASSERT_EQ(g->Count(), 40);
+    EXPECT_EQ(g->ShownCount(), 40);
+    const Transform& third = *g->transform().GetChild(3);  // child 0 is the prototype
+    EXPECT_EQ(third.localPosition(), (Vector3{4, 0, 5}));
+    EXPECT_EQ(third.localScale(), (Vector3{2, 3, 2}));
+    EXPECT_NEAR(third.eulerAngles().y, 90, 1e-3f);
+    EXPECT_TRUE(third.gameObject().GetComponent<MeshFilter>()->sharedMesh() ==
+                g->Prototype->GetComponent<MeshFilter>()->sharedMesh()) << "copies share the mesh";
+
+    std::vector<bool> high;
+    for (int i = 1; i <= 40; ++i) high.push_back(g->transform().GetChild(i)->gameObject().activeSelf());
+    int previous = 41;
+    for (int level = QualitySettings::levelCount() - 1; level >= 0; --level) {
+        SCOPED_TRACE("quality level " + std::to_string(level));
+        QualitySettings::SetQualityLevel(level);
+        Run(0.02f);
+        EXPECT_NEAR(g->ShownCount(), g->KeepShare(level) * 40, 1.5f);
+        EXPECT_LE(g->ShownCount(), previous);
+        previous = g->ShownCount();
+        EXPECT_EQ(fixed->ShownCount(), 40) << "a group that is not thinned keeps all";
+    }
+    EXPECT_LT(g->ShownCount(), 20);
+    // The lowest level shows a subset of what the higher ones show.
+    for (int i = 1; i <= 40; ++i) {
+        if (g->transform().GetChild(i)->gameObject().activeSelf()) {
+            EXPECT_TRUE(high[static_cast<size_t>(i - 1)]);
+        }
+    }
+    QualitySettings::SetQualityLevel(start);
+}
+
+TEST_F(LevelScenery, SceneryGroupLeavesOutItemsItCannotPlace) {
+    LogRecorder log;
+    GameObject* go = GameObject::Create("Rocks");
+    go->SetActive(false);
+    GameObject* proto = GameObject::Create("Rock", &go->transform());
+    proto->SetActive(false);
+    auto* g = go->AddComponent<SceneryGroup>();
+    g->Prototype = Ref<GameObject>(proto);
+    g->Items = {0, 0, 0, 0, 0, 0, 1, 1,   NAN, 0, 0, 0, 0, 0, 1, 1,   5, 0, 0};
+    go->SetActive(true);
+    EXPECT_EQ(g->Count(), 1);
+    EXPECT_EQ(log.Count(LogLevel::Error), 2);  // the broken tail and the item that is not finite
+    GameObject* empty = GameObject::Create("Nothing");
+    empty->SetActive(false);
+    auto* none = empty->AddComponent<SceneryGroup>();
+    none->Items = {0, 0, 0, 0, 0, 0, 1, 1};
+    empty->SetActive(true);
+    EXPECT_EQ(none->Count(), 0);
+    EXPECT_EQ(log.Count(LogLevel::Error), 3);
 }
 
 } // namespace
