@@ -167,6 +167,8 @@ void HouseAdPanel::Refresh() {
         case AdKind::Interstitial:
         case AdKind::AppOpen:
             button->interactable = mayClose();
+            // The dimmed button keeps a light label, so the count stays readable.
+            label->color = mayClose() ? Color(0.08f, 0.06f, 0.02f, 1) : Color(0.85f, 0.85f, 0.85f, 1);
             label->text = mayClose() ? (m_Kind == AdKind::AppOpen ? "Continue" : "Close")
                                      : "Close in " + WholeSeconds(m_CloseAfter - m_Elapsed);
             status->text = m_Kind == AdKind::AppOpen ? "Welcome back" : "";
@@ -188,7 +190,7 @@ void HouseAdPanel::Close() {
     const bool watched = watchedToEnd();
     Restore();
     Destroy(&gameObject());
-    if (auto service = m_Service.lock()) service->Internal_Closed(watched);
+    if (auto service = m_Service.lock()) service->Internal_Closed(watched, m_Elapsed);
 }
 
 void HouseAdPanel::Restore() {

@@ -346,12 +346,11 @@ void HouseAdService::Internal_Presented() {
     });
 }
 
-void HouseAdService::Internal_Closed(bool watchedToEnd) {
+void HouseAdService::Internal_Closed(bool watchedToEnd, double onScreenSeconds) {
     if (m_Shows.empty()) return;
     Show s = std::move(m_Shows.front());
     m_Shows.pop_front();
-    const double onScreen = m_Panel ? m_Panel->elapsed() : 0.0;
-    AdService::RecordClosed(s.record, onScreen, watchedToEnd);
+    AdService::RecordClosed(s.record, onScreenSeconds, watchedToEnd);
     m_Panel = Ref<HouseAdPanel>();
     Later([s, watchedToEnd] {
         if (s.interstitial) {

@@ -87,10 +87,10 @@ public:
     HouseCreative NextCreative();
 
     // ---- the panel's side --------------------------------------------------------------------
-    // The advert on screen has been shown (presented, impression), was closed (watched to its
-    // end or not). Its events wait for the next poll.
+    // The advert on screen has been shown (presented, impression), was closed after
+    // `onScreenSeconds` (watched to its end or not). Its events wait for the next poll.
     void Internal_Presented();
-    void Internal_Closed(bool watchedToEnd);
+    void Internal_Closed(bool watchedToEnd, double onScreenSeconds);
 
 private:
     class Interstitial;

@@ -109,6 +109,7 @@ TEST_F(HouseAds, AtFullFillAdvertsAppearExactlyWhenAskedAndStopTheGameWhileUp) {
         ASSERT_EQ(AdService::Shown().size(), before + 1);
         EXPECT_EQ(AdService::Shown().back().kind, ask.kind);
         EXPECT_TRUE(AdService::Shown().back().watchedToEnd);
+        EXPECT_NEAR(AdService::Shown().back().onScreenSeconds, ask.closesAfter, 2 * kDt);
     }
 }
 
