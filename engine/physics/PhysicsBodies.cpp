@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <string>
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
@@ -13,6 +15,18 @@ namespace tg {
 
 namespace {
 
+// Masses a body may have, kg. Outside them the world's inverse mass and inertia stop being
+// numbers (a speck of 1e-38 kg has an inverse inertia beyond any float) and every speed read from
+// the body turns into not-a-number.
+constexpr float kMinMass = 1e-7f, kMaxMass = 1e9f;
+
+bool MassUsable(float m) { return std::isfinite(m) && m >= kMinMass && m <= kMaxMass; }
+
+std::string Kilograms(float m) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%g", static_cast<double>(m));
+    return buf;
+}
 
 // Converts a drag rate (v ← v / (1 + drag·dt) per step) into Bullet's damping ((1 − d)^dt).
 float BulletDamping(float drag, float dt) {
@@ -31,10 +45,10 @@ void PhysicsWorld::SyncBodies() {
         BodyHandle* h = rb->Internal_Handle();
         if (h && h->world != this) continue;
         bool alive = rb->IsAlive() && InWorldScene(rb->gameObject());
-        bool massOk = rb->isKinematic() || (std::isfinite(rb->mass()) && rb->mass() > 0);
+        bool massOk = rb->isKinematic() || MassUsable(rb->mass());
         if (alive && !massOk)
-            ReportOnce(rb, "[" + rb->gameObject().Name() + "] Rigidbody mass " + std::to_string(rb->mass()) +
-                               " is not above 0: the body is left out of the simulation");
+            ReportOnce(rb, "[" + rb->gameObject().Name() + "] Rigidbody mass " + Kilograms(rb->mass()) +
+                               " kg is not between 1e-07 and 1e+09: the body is left out of the simulation");
         bool wanted = alive && massOk;
         if (!wanted) {
             if (h) RemoveBody(*rb, true);
@@ -135,8 +149,7 @@ void PhysicsWorld::ApplyBodyFlags(BodyHandle& h) {
 void PhysicsWorld::ApplyMassProperties(BodyHandle& h) {
     Rigidbody& rb = *h.rb;
     bool kinematic = rb.isKinematic();
-    bool massOk = std::isfinite(rb.mass()) && rb.mass() > 0;
-    if (!kinematic && !massOk) return;  // the next sync leaves the body out and says so
+    if (!kinematic && !MassUsable(rb.mass())) return;  // the next sync leaves the body out and says so
     bool wasIn = h.inWorld;
     if (wasIn) RemoveBodyFromWorld(h);
     if (kinematic) {

@@ -303,10 +303,18 @@ void CastWheel(PhysicsWorld& world, BodyHandle& h, size_t index, WheelContact& c
     float target = Mathf::Clamp01(std::isfinite(spring.targetPosition) ? spring.targetPosition : 0.5f) * travel;
     float k = std::isfinite(spring.spring) ? Mathf::Max(0.0f, spring.spring) : 0.0f;
     float damper = std::isfinite(spring.damper) ? Mathf::Max(0.0f, spring.damper) : 0.0f;
-    float force = share * start.mass * g + k * (compression - target) + damper * compressionRate;
-    force = Mathf::Max(0.0f, force);
     float kNormal = body.computeImpulseDenominator(c.point, c.normal);
     if (c.ground && c.ground->getInvMass() > 0) kNormal += c.ground->computeImpulseDenominator(c.point, c.normal);
+    if (kNormal > 0) {
+        // A rate too stiff for the step overshoots further every step and flings the body (an
+        // absurd one beyond any number): spring and damper are held to what one step can carry
+        // for the mass this wheel pushes (m/dt² and m/dt). Real suspensions stay far below.
+        const float pushed = 1.0f / kNormal;
+        k = Mathf::Min(k, pushed / (dt * dt));
+        damper = Mathf::Min(damper, pushed / dt);
+    }
+    float force = share * start.mass * g + k * (compression - target) + damper * compressionRate;
+    force = Mathf::Max(0.0f, force);
     // Hard stop past full compression: remove part of the overlap this step, as a contact would.
     float bump = 0;
     if (penetration > 0 && kNormal > 0) {

@@ -214,10 +214,20 @@ void PhysicsWorld::WriteBack() {
             btTransform objectPose = h.body->getWorldTransform() * h.ObjectToCom().inverse();
             Vector3 p = FromBt(objectPose.getOrigin());
             Quaternion q = FromBt(objectPose.getRotation());
-            if (!p.IsFinite() || !q.IsFinite()) {
+            // A body runs away when a force beyond reason (an absurd spring, mass or push) flings it:
+            // its pose or velocity stops being a number, its speed squared no longer fits a float
+            // (every speed read from it would be infinite), or the world drops it from the
+            // simulation because its bounds overflowed (it would then hang where it is with that
+            // velocity for ever). It goes back to rest where it was written last.
+            const bool runaway = !p.IsFinite() || !q.IsFinite() ||
+                                 !std::isfinite(h.body->getLinearVelocity().length2()) ||
+                                 !std::isfinite(h.body->getAngularVelocity().length2()) ||
+                                 h.body->getActivationState() == DISABLE_SIMULATION;
+            if (runaway) {
                 ReportOnce(h.rb, "[" + h.rb->gameObject().Name() + "] Rigidbody reached a state that is not finite: it was reset to rest");
                 h.body->setLinearVelocity(btVector3(0, 0, 0));
                 h.body->setAngularVelocity(btVector3(0, 0, 0));
+                h.body->forceActivationState(h.wheels.empty() ? ACTIVE_TAG : DISABLE_DEACTIVATION);
                 TeleportBody(h);
                 continue;
             }

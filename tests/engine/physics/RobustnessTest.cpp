@@ -12,8 +12,10 @@ class Robustness : public PhysicsFixture {};
 
 struct MassCase { const char* name; float mass; };
 
-TEST_F(Robustness, BodyWithoutAPositiveMassIsReportedOnceAndLeftOut) {
-    const MassCase rows[] = {{"zero", 0.0f}, {"negative", -3.0f}, {"not a number", std::nanf("")}};
+TEST_F(Robustness, BodyWithoutAUsableMassIsReportedOnceAndLeftOut) {
+    // A speck's inverse inertia is beyond any float; a mountain's weight is.
+    const MassCase rows[] = {{"zero", 0.0f},     {"negative", -3.0f}, {"not a number", std::nanf("")},
+                             {"a speck", 1e-38f}, {"a mountain", 1e38f}};
     Ground();
     for (const auto& r : rows) {
         LogRecorder log;
@@ -91,6 +93,36 @@ TEST_F(Robustness, NonFiniteForcesNeverReachTheSolver) {
     EXPECT_EQ(log.Count(LogLevel::Error), 3);
     EXPECT_TRUE(car.root->transform().position().IsFinite());
     EXPECT_LT(car.Speed(), 0.05f);
+}
+
+// A finite but absurd push: the speed's square no longer fits a float (every speed read from the
+// body would be infinite), or the body leaves the world's bounds within a step or two. Either way
+// it is reported once and put back at rest, and every figure read from it stays a number.
+TEST_F(Robustness, BodyFlungBeyondAnyNumberIsPutBackAtRest) {
+    struct Fling { const char* name; Vector3 velocity, spin; };
+    const Fling rows[] = {{"speed squared past a float", {2e19f, 0, 0}, {}},
+                          {"spin squared past a float", {}, {0, 3e19f, 0}},
+                          {"out of the world's bounds", {0, 0, 1e17f}, {}}};
+    Ground();
+    for (const auto& r : rows) {
+        LogRecorder log;
+        GameObject* go = Box(std::string("Flung ") + r.name, {0, 0.5f, 0}, {1, 1, 1}, 10);
+        Simulate(0.1f);
+        auto* rb = go->GetComponent<Rigidbody>();
+        rb->SetVelocity(r.velocity);
+        rb->SetAngularVelocity(r.spin);
+        bool finite = true;
+        SimulateEach(0.5f, [&] {
+            finite = finite && std::isfinite(rb->velocity().Magnitude()) &&
+                     std::isfinite(rb->angularVelocity().Magnitude()) && go->transform().position().IsFinite();
+        });
+        EXPECT_TRUE(finite) << r.name;
+        EXPECT_EQ(log.Count(LogLevel::Error), 1) << r.name;
+        EXPECT_TRUE(log.Contains(go->Name())) << r.name;
+        EXPECT_LT(rb->velocity().Magnitude(), 0.1f) << r.name;
+        EXPECT_LT(rb->angularVelocity().Magnitude(), 0.1f) << r.name;
+        DestroyImmediate(go);
+    }
 }
 
 TEST_F(Robustness, TemplatesAndInactiveObjectsStayOutOfTheWorld) {

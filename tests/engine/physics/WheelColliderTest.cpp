@@ -115,6 +115,30 @@ TEST_F(WheelPhysics, SettlesAtTheTargetPositionWithoutBouncing) {
     EXPECT_LT(car.Speed(), 0.01f);
 }
 
+// Suspension rates far beyond any real car (a mistyped exponent) once flung the body past any
+// number within a step: every speed read from it was not a number. The car now stands on its
+// wheels and drives, and nothing has to be reset.
+TEST_F(WheelPhysics, AbsurdSpringOrDamperRatesLeaveTheCarStandingAndDriving) {
+    struct Rates { const char* name; float spring, damper; };
+    const Rates rows[] = {{"spring", 1e38f, 4500}, {"damper", 35000, 1e38f}, {"both", 3e38f, 3e38f}};
+    Ground();
+    for (const auto& r : rows) {
+        LogRecorder log;
+        TestCar car = Car({0, TestCar::kRestHeight + 0.05f, 0});
+        for (auto* w : car.wheels) w->suspensionSpring = {r.spring, r.damper, 0.5f};
+        float fastest = 0;
+        SimulateEach(1.0f, [&] { fastest = std::max(fastest, std::isfinite(car.Speed()) ? car.Speed() : 1e30f); });
+        EXPECT_LT(fastest, 3.0f) << r.name;
+        EXPECT_NEAR(car.root->transform().position().y, TestCar::kRestHeight, 0.15f) << r.name;
+        for (auto* w : car.wheels) EXPECT_TRUE(w->isGrounded()) << r.name << " " << w->gameObject().Name();
+        car.Drive(400);
+        Simulate(2.0f);
+        EXPECT_GT(car.Speed(), 2.0f) << r.name;
+        EXPECT_EQ(log.Count(LogLevel::Error), 0) << r.name;
+        DestroyImmediate(car.root);
+    }
+}
+
 TEST_F(WheelPhysics, BrakedOnATenDegreeSlopeCreepsLessThanFiveCentimetres) {
     Quaternion slope = Quaternion::AngleAxis(-10.0f, Vector3::Right());  // rises towards +z
     Box("Slope", {0, 0, 0}, {60, 1, 200}, 0, slope, 1.0f);
