@@ -12,6 +12,7 @@
 #include "engine/core/RunReport.h"
 #include "engine/core/Time.h"
 #include "feedback/CarLighting.h"
+#include "flow/LevelReport.h"
 #include "damage/DetachableObject.h"
 #include "damage/VehicleDamageController.h"
 #include "ai/AIPath.h"
@@ -103,10 +104,12 @@ bool RunSession::Begin(const RunOptions& options, std::string& error) {
         if (RunSession* s = s_Session.Get()) return s->ReportJson();
         return s_LastReport;
     });
+    LevelReport::BeginRun();
     return true;
 }
 
 bool RunSession::End(std::string& error) {
+    LevelReport::EndRun();
     RunSession* s = s_Session.Get();
     if (!s) return true;
     s_LastReport = s->ReportJson();

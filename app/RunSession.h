@@ -13,6 +13,9 @@
 // "AutopilotPath", else the scene's first path) when the session first sees it, and again after
 // a switch of car or a reload; a scene without any path logs that once and the car stands.
 //
+// It also starts the "level" section (flow/LevelReport.h): finish, game over, coins, progress and
+// the adverts shown.
+//
 // The player's car is the game controller's PlayerCar1, or, in a scene without a game
 // controller, the first active car tagged "Player". The session lives on an object that survives
 // scene loads, so a reloaded scene keeps its script clock and its totals.

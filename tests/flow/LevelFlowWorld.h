@@ -1,0 +1,87 @@
+#pragma once
+// samples/gate, headless with physics and progress in memory: the hatchback drives itself (a
+// plain control source with the throttle held) and a test moves it where it needs it.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "../support/EngineWorld.h"
+#include "ads/AdsController.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Prefs.h"
+#include "engine/core/Scene.h"
+#include "engine/core/Transform.h"
+#include "engine/physics/Rigidbody.h"
+#include "flow/On_trigger_collision.h"
+#include "flow/gameover_script.h"
+#include "game/GameController.h"
+#include "game/common/ICarControl.h"
+#include "vehicle/CarController.h"
+
+namespace tg::testing {
+
+class LevelFlowWorld : public EngineWorld {
+protected:
+    void SetUp() override {
+        StartEngine({.physics = true});
+        Prefs::UseMemory();
+        AdsController::adcounter = 0;
+        GameController::SetPlayerControlOverride(&drive);
+        Load("samples/gate");
+    }
+    void TearDown() override {
+        GameController::SetPlayerControlOverride(nullptr);
+        StopEngine();
+        Prefs::UseMemory();
+        AdsController::adcounter = 0;
+        gameover_script::gameover_panel_var = 0;
+    }
+
+    void Load(const std::string& scene) {
+        std::string error;
+        ASSERT_TRUE(SceneManager::LoadSceneNow(scene, &error)) << error;
+    }
+
+    // Puts the player's car at (x, z) on the road heading north before the level's first frame.
+    void PlaceCar(float x, float z) {
+        GameObject* car = GameObject::Find("Car_0");
+        ASSERT_NE(car, nullptr);
+        car->transform().SetPosition({x, 0.5f, z});
+    }
+
+    // Frames of 1/50 s until `done` holds or `seconds` of game time have passed; false on timeout.
+    template <class F>
+    bool RunUntil(F done, float seconds) {
+        for (int i = 0; i < static_cast<int>(seconds * 50); ++i) {
+            if (done()) return true;
+            engine->Frame(0.02f);
+        }
+        return done();
+    }
+    void Run(float seconds) { engine->Simulate(seconds, 0.02f); }
+
+    static On_trigger_collision* Gate() { return GameObject::FindObjectOfType<On_trigger_collision>(); }
+    static gameover_script* GameOver() { return GameObject::FindObjectOfType<gameover_script>(); }
+    // An object of the level by path, active or not.
+    static GameObject* Obj(const std::string& path) {
+        const size_t slash = path.find('/');
+        GameObject* root = GameObject::Find(path.substr(0, slash));
+        if (!root || slash == std::string::npos) return root;
+        Transform* t = root->transform().Find(path.substr(slash + 1));
+        return t ? &t->gameObject() : nullptr;
+    }
+    static bool Shown(const std::string& path) {
+        GameObject* o = Obj(path);
+        return o && o->activeInHierarchy();
+    }
+    static int Key(const std::string& key) { return Prefs::GetInt(key); }
+    static std::string ActiveScene() {
+        Scene* s = SceneManager::GetActiveScene();
+        return s ? s->name() : "";
+    }
+
+    PlainCarControl drive;
+};
+
+} // namespace tg::testing
