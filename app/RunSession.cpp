@@ -109,7 +109,6 @@ bool RunSession::Begin(const RunOptions& options, std::string& error) {
 }
 
 bool RunSession::End(std::string& error) {
-    LevelReport::EndRun();
     RunSession* s = s_Session.Get();
     if (!s) return true;
     s_LastReport = s->ReportJson();

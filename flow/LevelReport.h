@@ -4,14 +4,13 @@
 //
 //   "level": {"finished": true, "game_over": false, "time_s": 21.44, "coins_before": 0,
 //             "coins_after": 550, "level_number_after": 1,
-//             "ads_shown": [{"kind": "interstitial", "time_s": 22.46}]}
+//             "ads_shown": [{"kind": "interstitial", "subject": "Coupe", "scene": 11, ...}]}
 //
 // finished: the player reached a finish gate; game_over: a game-over panel opened; time_s: game
 // seconds from the start of the level (its gate's first frame) to the first finish, null without
 // one; coins_before: "Total_Coin" when the run began, coins_after: at the end; level_number_after:
-// "Current_Level_number" at the end; ads_shown: every advert put on screen, in order, with its
-// kind ("interstitial", "rewarded_interstitial", "app_open") and the game time, as the advert
-// controller logs them.
+// "Current_Level_number" at the end; ads_shown: every advert put on screen in the run, in order
+// (the advertising service's list, docs/ads.md).
 
 #include <string>
 
@@ -19,8 +18,6 @@ namespace tg::LevelReport {
 
 // Starts the record (the runner, once the first scene has loaded) and adds the section.
 void BeginRun();
-// Stops listening for adverts; the section stays readable.
-void EndRun();
 // A level's gate begins (its time counts from here).
 void LevelStarted();
 void Finished();
