@@ -182,8 +182,12 @@ void ImGuiLayer::DrawGameUI(const UIDrawList& list, GlRenderer& renderer) {
     for (const UIDrawCmd& c : list.cmds) {
         ImU32 col = Col(c.color);
         ImTextureID tex = c.texture ? reinterpret_cast<ImTextureID>(static_cast<intptr_t>(renderer.TextureId(c.texture))) : nullptr;
-        Vector2 center = (c.min + c.max) * 0.5f;
-        float rad = std::min(c.max.x - c.min.x, c.max.y - c.min.y) * 0.5f;
+        // Round shapes take the element's own size, not the bounding box of its turned corners
+        // (a turned dial would grow by up to 1.41).
+        const bool turned = !(c.corners[0] == c.corners[2]);
+        Vector2 center = turned ? (c.corners[0] + c.corners[2]) * 0.5f : (c.min + c.max) * 0.5f;
+        float rad = turned ? std::min((c.corners[1] - c.corners[0]).Magnitude(), (c.corners[2] - c.corners[1]).Magnitude()) * 0.5f
+                           : std::min(c.max.x - c.min.x, c.max.y - c.min.y) * 0.5f;
         switch (c.kind) {
         case UIDrawCmd::Kind::Quad:
             if (tex) dl->AddImageQuad(tex, V(c.corners[0]), V(c.corners[1]), V(c.corners[2]), V(c.corners[3]), {0, 0}, {1, 0}, {1, 1}, {0, 1}, col);
@@ -204,8 +208,9 @@ void ImGuiLayer::DrawGameUI(const UIDrawList& list, GlRenderer& renderer) {
             dl->AddCircle(V(center), rad - c.radius * 0.5f, col, 48, c.radius);
             break;
         case UIDrawCmd::Kind::ArcFill: {
-            // From the top, clockwise on the screen (y grows downwards).
-            float a0 = -3.14159265f * 0.5f, sweep = c.fillSweep;
+            // From the element's top (turned by its rotation), clockwise on the screen (y grows
+            // downwards).
+            float a0 = -3.14159265f * 0.5f + c.fillStart, sweep = c.fillSweep;
             if (c.radius > 0) {
                 dl->PathArcTo(V(center), rad - c.radius * 0.5f, a0, a0 + sweep, 48);
                 dl->PathStroke(col, 0, c.radius);

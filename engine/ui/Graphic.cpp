@@ -90,6 +90,10 @@ void Image::Draw(UIDrawList& list) const {
     if (fillMethod == ImageFill::Radial360) {
         cmd.kind = UIDrawCmd::Kind::ArcFill;
         cmd.fillSweep = f * 2 * Mathf::PI * (fillFromEnd ? -1.0f : 1.0f);
+        // The fill starts at the element's own top: turning the element turns where it starts
+        // (a dial's arc from its zero mark). Counter-clockwise in the canvas is anticlockwise on
+        // the screen, against the clockwise start angle.
+        cmd.fillStart = -std::atan2(d.p.toCanvas.b, d.p.toCanvas.a);
         cmd.radius = shape == ImageShape::Ring ? ringThickness * ps : 0.0f;
         if (f <= 0) return;
     } else if (shape == ImageShape::Rounded) {

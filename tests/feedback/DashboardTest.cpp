@@ -1,5 +1,7 @@
 // The shipping desktop dashboard bound to a small car built here: wheel icons, health colours,
-// gear indicator, revolution colour and the speed readout's refresh rate.
+// gear indicator, revolution colour and the speed readout's refresh rate; and the rev counter's
+// scale on the desktop and the mobile layouts: its numbers, its red band, a needle that never
+// touches a number, and text that can be read at 1280x720.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -14,8 +16,12 @@
 #include "engine/physics/Rigidbody.h"
 #include "engine/physics/WheelCollider.h"
 #include "engine/ui/Image.h"
+#include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
+#include "engine/ui/UIDrawList.h"
+#include "engine/ui/UISystem.h"
 #include "feedback/Dashboard.h"
+#include "feedback/TachometerScale.h"
 #include "game/PlayerController.h"
 #include "game/common/Settings.h"
 #include "vehicle/CarController.h"
@@ -33,6 +39,7 @@ bool Near(Color a, Color b, float tol = 1e-3f) {
 
 class DashboardTest : public tg::testing::EngineWorld {
 protected:
+    virtual const char* Rig() const { return "rigs/player_desktop"; }
     void SetUp() override {
         StartEngine({"dashboard_test", TG_SOURCE_DIR "/content", false});
 
@@ -49,12 +56,14 @@ protected:
             car->Wheels.emplace_back(wheel);
         }
 
-        GameObject* tpl = Resources::LoadTemplate("rigs/player_desktop");
+        GameObject* tpl = Resources::LoadTemplate(Rig());
         ASSERT_NE(tpl, nullptr);
         rig = Instantiate(*tpl)->GetComponent<PlayerController>();
         ASSERT_NE(rig, nullptr);
         dash = rig->GetComponentInChildren<CarStateUI>();
         ASSERT_NE(dash, nullptr);
+        scale = rig->GetComponentInChildren<TachometerScale>();
+        ASSERT_NE(scale, nullptr);
         ASSERT_TRUE(rig->Initialize(car));
         Frame();
     }
@@ -65,6 +74,7 @@ protected:
     CarController* car = nullptr;
     PlayerController* rig = nullptr;
     CarStateUI* dash = nullptr;
+    TachometerScale* scale = nullptr;
 };
 
 TEST_F(DashboardTest, OneIconPerWheelNamedPlacedAndColouredByHealth) {
@@ -212,5 +222,125 @@ TEST_F(DashboardTest, SpeedReadoutRefreshesAtItsInterval) {
         EXPECT_LE(changes, c.maxChanges) << c.name;
     }
 }
+
+TEST(TachometerRules, NumbersEveryThousandOrTwoTheRedBandAndTheirAngles) {
+    struct Row { const char* name; float maxRpm; std::vector<int> marks; };
+    const Row rows[] = {
+        {"a car to 7000", 7000, {0, 1000, 2000, 3000, 4000, 5000, 6000, 7000}},
+        {"a pickup to 5200 ends at its last whole thousand", 5200, {0, 1000, 2000, 3000, 4000, 5000}},
+        {"8000 still by the thousand", 8000, {0, 1000, 2000, 3000, 4000, 5000, 6000, 7000, 8000}},
+        {"a bike to 12500 by two thousand", 12500, {0, 2000, 4000, 6000, 8000, 10000, 12000}},
+        {"an engine with no range has no numbers", 0, {}},
+        {"nor one that is not a number", std::nanf(""), {}},
+    };
+    for (const Row& r : rows) EXPECT_EQ(tachometer::Marks(r.maxRpm), r.marks) << r.name;
+    EXPECT_FLOAT_EQ(tachometer::AngleFor(0, 7000, 135, -135), 135);
+    EXPECT_FLOAT_EQ(tachometer::AngleFor(3500, 7000, 135, -135), 0);
+    EXPECT_FLOAT_EQ(tachometer::AngleFor(9000, 7000, 135, -135), -135) << "held at the maximum";
+    EXPECT_FLOAT_EQ(tachometer::RedZoneStart(6800), 6500) << "where the dashboard turns red";
+    EXPECT_EQ(dashboard::BandFor(tachometer::RedZoneStart(6800) + 1, 6800), RpmState::High);
+    const Vector3 left = tachometer::OnDial(90, 10);
+    EXPECT_NEAR(left.x, -10, 1e-4f);
+    EXPECT_NEAR(left.y, 0, 1e-4f);
+}
+
+// Both shipped layouts, bound to the test car (MaxRPM 7000, fuel cut at 6800).
+class DialLayout : public DashboardTest, public ::testing::WithParamInterface<const char*> {
+protected:
+    const char* Rig() const override { return GetParam(); }
+
+    // An element's rectangle in canvas units, turned and scaled as drawn.
+    static std::vector<Vector2> Corners(const Component& c) {
+        Vector2 q[4];
+        c.GetComponent<RectTransform>()->GetCanvasCorners(q);
+        return {q, q + 4};
+    }
+    // The box a text's glyphs fill (its preferred size about its rectangle's centre).
+    static std::vector<Vector2> TextBox(const Text& t) {
+        const auto q = Corners(t);
+        const Vector2 c = (q[0] + q[2]) * 0.5f;
+        const float s = (q[2] - q[1]).Magnitude() / t.GetComponent<RectTransform>()->sizeDelta.x;
+        const Vector2 h = t.preferredSize() * (0.5f * s);
+        return {{c.x - h.x, c.y - h.y}, {c.x - h.x, c.y + h.y}, {c.x + h.x, c.y + h.y}, {c.x + h.x, c.y - h.y}};
+    }
+    // Two convex shapes overlap unless some edge's axis separates them.
+    static bool Overlap(const std::vector<Vector2>& a, const std::vector<Vector2>& b) {
+        for (const auto* shape : {&a, &b})
+            for (size_t i = 0; i < shape->size(); ++i) {
+                const Vector2 e = (*shape)[(i + 1) % shape->size()] - (*shape)[i];
+                const Vector2 axis(-e.y, e.x);
+                float amin = 1e9f, amax = -1e9f, bmin = 1e9f, bmax = -1e9f;
+                for (Vector2 p : a) { const float d = Vector2::Dot(p, axis); amin = std::min(amin, d); amax = std::max(amax, d); }
+                for (Vector2 p : b) { const float d = Vector2::Dot(p, axis); bmin = std::min(bmin, d); bmax = std::max(bmax, d); }
+                if (amax < bmin || bmax < amin) return false;
+            }
+        return true;
+    }
+};
+
+TEST_P(DialLayout, NumbersAndRedBandFromTheCarsValues) {
+    ASSERT_EQ(scale->Labels.size(), 8u);
+    for (size_t i = 0; i < scale->Labels.size(); ++i) {
+        Text* label = scale->Labels[i].Get();
+        ASSERT_NE(label, nullptr);
+        EXPECT_TRUE(label->isShown());
+        EXPECT_EQ(label->text, std::to_string(i));
+        const Vector3 at = label->transform().localPosition();
+        const Vector3 want = tachometer::OnDial(tachometer::AngleFor(1000.0f * i, 7000, dash->ZeroRpmArrowAngle, dash->MaxRpmArrowAnle),
+                                                scale->LabelRadius);
+        EXPECT_NEAR(at.x, want.x, 1e-3f) << i;
+        EXPECT_NEAR(at.y, want.y, 1e-3f) << i;
+    }
+    EXPECT_EQ(scale->Ticks.size(), 15u) << "a tick at every thousand and half-way";
+    Image* red = scale->RedZoneImage.Get();
+    ASSERT_TRUE(red && red->isShown());
+    const float from = tachometer::AngleFor(6500, 7000, dash->ZeroRpmArrowAngle, dash->MaxRpmArrowAnle);
+    EXPECT_NEAR(red->fillAmount, (from - dash->MaxRpmArrowAnle) / 360, 1e-4f) << "6500 up to 7000";
+    EXPECT_TRUE(std::fabs(Quaternion::Dot(red->transform().localRotation(), Quaternion::AngleAxis(from, Vector3::Forward()))) > 0.99999f);
+
+    // A bike revving to 12500 is drawn by two thousand, and rebinding replaces the numbers.
+    car->Engine.MaxRPM = 12500;
+    car->Engine.CutOffRPM = 12000;
+    ASSERT_TRUE(rig->Initialize(car));
+    Frame();
+    ASSERT_EQ(scale->Labels.size(), 7u);
+    EXPECT_EQ(scale->Labels.back()->text, "12");
+    int shown = 0;
+    for (Text* t : scale->LabelRef->transform().parent()->gameObject().GetComponentsInChildren<Text>()) shown += t->isShown();
+    EXPECT_EQ(shown, 7 + 2) << "the seven numbers, the caption and the gear; the first binding's numbers are gone";
+}
+
+TEST_P(DialLayout, TheNeedleNeverCrossesANumberAndEveryTextReadsAt1280x720) {
+    car->SetEnabled(false);   // the test turns the engine itself
+    Text* caption = nullptr;
+    for (Text* t : scale->LabelRef->transform().parent()->gameObject().GetComponentsInChildren<Text>())
+        if (t->text.find("rpm") != std::string::npos) caption = t;
+    ASSERT_NE(caption, nullptr) << "the dial says what its numbers count";
+    std::vector<std::vector<Vector2>> texts = {TextBox(*caption), TextBox(*dash->CurrentGearText)};
+    for (auto& l : scale->Labels) texts.push_back(TextBox(*l));
+    for (size_t i = 0; i < texts.size(); ++i)
+        for (size_t j = i + 1; j < texts.size(); ++j) EXPECT_FALSE(Overlap(texts[i], texts[j])) << "texts " << i << " and " << j;
+    for (int step = 0; step <= 70; ++step) {
+        car->EngineRPM = 100.0f * step;
+        Frame();
+        const auto needle = Corners(*dash->ArrowImage);
+        for (size_t i = 0; i < texts.size(); ++i) {
+            if (i == 1) continue;   // the gear sits on the hub, over the needle's root
+            EXPECT_FALSE(Overlap(needle, texts[i])) << "at " << car->EngineRPM << " rpm, text " << i;
+        }
+    }
+    // The headless screen is 1280x720: every text drawn is at least 14 px tall.
+    const UIDrawList& list = UISystem::BuildDrawList();
+    int drawn = 0;
+    for (const UIDrawCmd& c : list.cmds)
+        if (c.kind == UIDrawCmd::Kind::Text) {
+            ++drawn;
+            EXPECT_GE(c.fontSize, 14.0f) << "\"" << c.text << "\"";
+        }
+    EXPECT_GE(drawn, 8 + 4);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rigs, DialLayout, ::testing::Values("rigs/player_desktop", "rigs/player_mobile"),
+                         [](const auto& info) { return std::string(info.param).find("mobile") != std::string::npos ? "Mobile" : "Desktop"; });
 
 }  // namespace
