@@ -24,6 +24,7 @@
 #include "engine/core/Time.h"
 #include "engine/physics/Physics.h"
 #include "engine/platform/Application.h"
+#include "engine/render/QualitySettings.h"
 
 namespace tg::app {
 
@@ -75,7 +76,7 @@ std::string Usage(Program p) {
                     "   or: " + ProgramName(p) + " --replay FILE [--replay-force] [--quiet] [--telemetry FILE.csv] [--content DIR]";
     if (p == Program::Window)
         u += "\n       [--resolution WxH] [--fullscreen] [--screenshot-at SECONDS FILE.png] [--debug-view]"
-             "\n       [--frame-log FILE.csv]";
+             "\n       [--frame-log FILE.csv] [--quality NAME|INDEX]";
     return u + "\n";
 }
 
@@ -203,6 +204,20 @@ int ParseCommandLine(int argc, char** argv, Program program, AppOptions& o, std:
             if (p.has_parent_path() && !std::filesystem::is_directory(p.parent_path(), ec))
                 return fail("--frame-log folder \"" + p.parent_path().string() + "\" does not exist");
             o.frameLogFile = v;
+        } else if (program == Program::Window && a == "--quality") {
+            const std::vector<std::string> names = QualitySettings::names();
+            int index = -1;
+            if (value(v)) {
+                for (size_t k = 0; k < names.size(); ++k)
+                    if (names[k] == v) index = static_cast<int>(k);
+                if (index < 0 && AllDigits(v) && std::stoi(v) < static_cast<int>(names.size())) index = std::stoi(v);
+            }
+            if (index < 0) {
+                std::string list;
+                for (const std::string& n : names) list += (list.empty() ? "" : ", ") + n;
+                return fail("--quality expects a level name (" + list + ") or its index, got \"" + v + "\"");
+            }
+            o.quality = index;
         } else if (program == Program::Window && a == "--screenshot-at") {
             AppOptions::Screenshot shot;
             if (!value(v) || !ParseFloat(v, shot.at) || shot.at < 0)

@@ -11,7 +11,7 @@
 //   tengates-sim --replay FILE [--replay-force] [--quiet] [--telemetry FILE.csv] [--content DIR]
 //   tengates     the same (scene default 0, runs until the window closes) plus
 //                [--resolution WxH] [--fullscreen] [--screenshot-at SECONDS FILE.png] [--debug-view]
-//                [--frame-log FILE.csv]
+//                [--frame-log FILE.csv] [--quality NAME|INDEX]
 
 #include <cstdint>
 #include <functional>
@@ -66,6 +66,7 @@ struct AppOptions {
     std::vector<Screenshot> screenshots;
     bool debugView = false;
     std::string frameLogFile;        // CSV, one row of phase times per presented frame
+    int quality = -1;                // --quality: index of the drawing quality level (-1: keep)
 };
 
 // Exit codes of both programs.

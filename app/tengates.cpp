@@ -22,6 +22,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/RunReport.h"
 #include "engine/input/Input.h"
+#include "engine/render/QualitySettings.h"
 
 namespace {
 
@@ -69,6 +70,7 @@ int main(int argc, char** argv) {
     wo.fullscreen = options.fullscreen;
     wo.debugView = options.debugView;
     WindowBackends backends(*run.engine, wo);
+    if (options.quality >= 0) QualitySettings::SetQualityLevel(options.quality);
     std::string error;
     if (!backends.ok(&error)) {
         std::fprintf(stderr, "tengates: %s (try SDL_VIDEODRIVER=offscreen, or run under xvfb-run)\n", error.c_str());

@@ -63,9 +63,14 @@ def speed_limits(pts, top=32.0, grip=5.0, brake=4.0):
     return v
 
 
-def mesh(name, layer, pos, gen, color, collider=None, ground=None, rot=None, shadows=True):
+# A road's kerbs and shoulders carry their own vertex colours (red and white, earth): their
+# materials are white so the colours show as they are, the kerbs' paint a little glossy.
+ROAD_EDGE_MATERIALS = [{"color": [1, 1, 1, 1], "smoothness": 0.35}, {"color": [1, 1, 1, 1], "smoothness": 0.05}]
+
+
+def mesh(name, layer, pos, gen, color, collider=None, ground=None, rot=None, shadows=True, extra_materials=()):
     comps = [{"type": "MeshFilter", "generator": gen},
-             {"type": "MeshRenderer", "materials": [{"color": color}], "castShadows": shadows}]
+             {"type": "MeshRenderer", "materials": [{"color": color}] + list(extra_materials), "castShadows": shadows}]
     if collider == "box":
         comps.append({"type": "BoxCollider", "size": gen["size"]})
     elif collider == "mesh":
@@ -99,7 +104,7 @@ def main():
         mesh("Road", LAYER_ROAD, [0, 0, 0],
              {"kind": "road", "points": [[r3(x), 0.03, r3(z)] for (x, z, _) in pts], "width": WIDTH,
               "kerbWidth": 0.8, "closed": True, "segments": len(pts) * 2},
-             [0.23, 0.23, 0.25, 1], collider="mesh", ground="asset:ground/asphalt"),
+             [0.23, 0.23, 0.25, 1], collider="mesh", ground="asset:ground/asphalt", extra_materials=ROAD_EDGE_MATERIALS),
         {"name": "Path", "children": wp_objects,
          "components": [{"type": "AIPath", "LoopedPath": True, "MaxSpeedLimit": 150,
                          "AIConfigAsset": "asset:ai/race", "Waypoints": waypoints}]},

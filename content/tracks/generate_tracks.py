@@ -148,6 +148,8 @@ def build_track(name, track, looped, width, height_fn, zones_fn, top, grip, brak
                         "width": width, "kerbWidth": 0.6, "closed": looped,
                         "segments": int(length / 2)},
                        [0.22, 0.22, 0.24, 1], collider=road_collider, ground="asset:ground/asphalt")
+    # The kerbs and shoulders carry their own vertex colours: white materials let them show.
+    road["components"][1]["materials"] += [{"color": [1, 1, 1, 1], "smoothness": 0.35}, {"color": [1, 1, 1, 1], "smoothness": 0.05}]
     gx, gz = ground_size
     ground = mesh_object("Ground", LAYER_TERRAIN, [ground_centre[0], -0.55, ground_centre[1]],
                          {"kind": "box", "size": [gx, 1, gz]}, [0.28, 0.42, 0.2, 1], collider="box",

@@ -53,14 +53,12 @@ layout(location = 4) in mat4 aModel;
 layout(location = 8) in vec4 aTint;
 layout(location = 9) in vec4 aEmit;
 uniform mat4 uViewProj;
-uniform mat4 uLightVP;
 uniform vec2 uTexScale;
-uniform float uShadowOffset; // m along the normal, about one and a half shadow texels
 out vec3 vWorld;
+out vec3 vFlat;
 out vec3 vNormal;
 out vec2 vUv;
 out vec4 vColor;
-out vec4 vLight;
 out vec4 vTint;
 out vec3 vEmit;
 void main() {
@@ -69,21 +67,22 @@ void main() {
     vEmit = aEmit.rgb;
     vec3 b = bend(w);
     vWorld = b;
+    vFlat = w;
     vNormal = normalize(mat3(aModel) * aNormal);
     vUv = aUv * uTexScale;
     vColor = aColor;
-    // Looking the shadow up a little off the surface keeps lit faces free of acne.
-    vLight = uLightVP * vec4(w + vNormal * uShadowOffset, 1.0);
     gl_Position = uViewProj * vec4(b, 1.0);
 }
 )";
 
+// Shading in linear light: colours, vertex colours and textures are authored as sRGB and turned
+// linear here; emission is a linear intensity; the result is encoded back to sRGB at the end.
 const char* kStdFs = R"(
 in vec3 vWorld;
+in vec3 vFlat;
 in vec3 vNormal;
 in vec2 vUv;
 in vec4 vColor;
-in vec4 vLight;
 in vec4 vTint;
 in vec3 vEmit;
 out vec4 oColor;
@@ -92,50 +91,99 @@ uniform int uHasTex;
 uniform int uMode;         // 0 standard, 1 unlit, 2 glass, 3 additive
 uniform float uSmooth;
 uniform vec3 uSunDir;      // towards the sun
-uniform vec3 uSunColor;
-uniform vec3 uSkyAmb;
-uniform vec3 uGroundAmb;
-uniform sampler2D uShadow;
-uniform int uHasShadow;
-uniform float uShadowTexel;
-uniform vec3 uFogColor;
+uniform vec3 uSunColor;    // linear
+uniform vec3 uSkyAmb;      // linear ambient from above
+uniform vec3 uGroundAmb;   // linear ambient from below
+uniform vec3 uSkyTop;      // linear sky colours the shiny surfaces reflect
+uniform vec3 uSkyHorizon;
+uniform sampler2DShadow uShadow;
+uniform mat4 uShadowVP[2];   // the two cascades, near then far
+uniform vec4 uShadowCascade[2]; // x: texel size (m), y: atlas u offset, z: filter step (texels)
+uniform vec3 uShadowAtlas;   // x: 1 / atlas width, y: 1 / atlas height, z: shadow distance (m)
+uniform vec3 uFogColor;    // linear
 uniform vec3 uFog;         // x start, y end, z on
 uniform int uLightCount;
 uniform vec4 uLightPos[8];   // xyz, w range
-uniform vec4 uLightColor[8]; // rgb, w: cos of half cone (spot) or -2 (point)
+uniform vec4 uLightColor[8]; // rgb linear, w: cos of half cone (spot) or -2 (point)
 uniform vec4 uLightDir[8];   // spot direction
 uniform int uReceiveShadow;
-float shadowAt(vec3 p) {
-    if (uHasShadow == 0 || uReceiveShadow == 0) return 1.0;
-    vec3 s = p * 0.5 + 0.5;
-    if (s.x <= 0.0 || s.x >= 1.0 || s.y <= 0.0 || s.y >= 1.0 || s.z >= 1.0) return 1.0;
+// A gamma of 2 (a square and a square root): within a few percent of sRGB's curve, and cheap
+// enough for the software rasteriser.
+vec3 toLinear(vec3 c) { return c * c; }
+vec3 toSrgb(vec3 c) { return sqrt(clamp(c, vec3(0.0), vec3(1.0))); }
+float pow5(float x) { float x2 = x * x; return x2 * x2 * x; }
+// Percentage-closer filtering: nine bilinear depth comparisons spread over about four texels, so
+// shadow edges are soft and a car's shadow is a filled shape. The look-up point moves off the
+// surface along its normal by about a texel (more at grazing sun), which keeps lit faces free of
+// acne without lifting shadows off their casters.
+// The program is built with and without SHADOWS and GLOSS (the Fresnel highlight and the sky's
+// reflection): the software rasteriser runs both sides of a branch, so a frame at Low must not
+// carry what it does not show.
+#if SHADOWS
+vec3 cascadePoint(int c, vec3 n, float ndl) {
+    vec3 p = vFlat + n * uShadowCascade[c].x * (0.8 + 1.6 * (1.0 - ndl));
+    vec4 l = uShadowVP[c] * vec4(p, 1.0);
+    return l.xyz / l.w * 0.5 + 0.5;
+}
+float shadowAt(vec3 n, float ndl) {
+    if (uReceiveShadow == 0 || ndl <= 0.0) return 1.0;
+    // The near cascade where the point lies well inside it, else the far one.
+    float m = 3.0 * uShadowAtlas.y;
+    vec3 s = cascadePoint(0, n, ndl);
+    int c = 0;
+    if (!(s.x > m && s.x < 1.0 - m && s.y > m && s.y < 1.0 - m && s.z < 1.0)) {
+        c = 1;
+        s = cascadePoint(1, n, ndl);
+        if (!(s.x > m && s.x < 1.0 - m && s.y > m && s.y < 1.0 - m && s.z < 1.0)) return 1.0;
+    }
+    vec2 uv = vec2(s.x * 0.5 + uShadowCascade[c].y, s.y);
+    vec2 step = uShadowAtlas.xy * uShadowCascade[c].z;
     float lit = 0.0;
-    float bias = 0.0015;
     for (int y = -1; y <= 1; ++y)
-        for (int x = -1; x <= 1; ++x) {
-            float d = texture(uShadow, s.xy + vec2(x, y) * uShadowTexel).r;
-            lit += (s.z - bias > d) ? 0.0 : 1.0;
-        }
-    return lit / 9.0;
+        for (int x = -1; x <= 1; ++x) lit += texture(uShadow, vec3(uv + vec2(x, y) * step, s.z));
+    lit /= 9.0;
+    // Fade out before the far cascade ends, so the shadows' limit is never a line.
+    float d = length(vFlat - uCamPos);
+    return mix(lit, 1.0, smoothstep(uShadowAtlas.z * 0.8, uShadowAtlas.z, d));
+}
+#else
+float shadowAt(vec3 n, float ndl) { return 1.0; }
+#endif
+vec3 skyAt(vec3 r) {
+    return r.y >= 0.0 ? mix(uSkyHorizon, uSkyTop, sqrt(clamp(r.y, 0.0, 1.0))) : mix(uSkyHorizon, uGroundAmb, clamp(-r.y * 4.0, 0.0, 1.0));
 }
 void main() {
     vec4 base = vTint * vColor;
     if (uHasTex == 1) base *= texture(uTex, vUv);
+    vec3 albedo = toLinear(base.rgb);
     vec3 rgb;
     if (uMode == 1 || uMode == 3) {
-        rgb = base.rgb + vEmit;
+        rgb = albedo + vEmit;
     } else {
         vec3 n = normalize(vNormal);
         if (!gl_FrontFacing) n = -n;
         vec3 v = normalize(uCamPos - vWorld);
         float ndl = max(dot(n, uSunDir), 0.0);
-        float sh = shadowAt(vLight.xyz / vLight.w);
-        vec3 amb = mix(uGroundAmb, uSkyAmb, n.y * 0.5 + 0.5);
+        float ndv = max(dot(n, v), 0.0);
+        float sh = shadowAt(n, ndl);
+        // Smoothness sets both the highlight's size and how much the surface reflects: grass
+        // (rough) shows none, paint a sharp highlight and the sky, glass the most. Rough
+        // materials skip the terms (the test is on a uniform, so whole draws skip them).
+        float sm = clamp(uSmooth, 0.0, 1.0);
+        float gloss = sm * sm;
         vec3 h = normalize(uSunDir + v);
-        float specPow = mix(8.0, 128.0, uSmooth);
-        float spec = pow(max(dot(n, h), 0.0), specPow) * uSmooth * (ndl > 0.0 ? 1.0 : 0.0);
+        float fresnelV = 0.0;
+#if GLOSS
+        float shininess = exp2(1.0 + 9.0 * sm);
+        float fresnelH = 0.04 + 0.96 * pow5(1.0 - max(dot(h, v), 0.0));
+        float spec = fresnelH * (shininess + 8.0) / 8.0 * pow(max(dot(n, h), 0.0), shininess) * ndl * gloss;
+        fresnelV = (0.04 + 0.96 * pow5(1.0 - ndv)) * gloss;
+#else
+        // The plain highlight alone, without Fresnel or the sky's reflection.
+        float spec = pow(max(dot(n, h), 0.0), mix(8.0, 128.0, sm)) * ndl * gloss * 0.5;
+#endif
+        vec3 amb = mix(uGroundAmb, uSkyAmb, n.y * 0.5 + 0.5);
         vec3 light = amb + uSunColor * ndl * sh;
-        vec3 specular = uSunColor * spec * sh * 0.6;
         for (int i = 0; i < 8; ++i) {
             if (i >= uLightCount) break;
             vec3 L = uLightPos[i].xyz - vWorld;
@@ -151,21 +199,23 @@ void main() {
             }
             light += uLightColor[i].rgb * max(dot(n, L), 0.0) * att;
         }
-        rgb = base.rgb * light + specular + vEmit;
+#if GLOSS
+        vec3 reflection = skyAt(reflect(-v, n)) * fresnelV * mix(0.35, 1.0, sh);
+#else
+        vec3 reflection = vec3(0.0);
+#endif
+        rgb = albedo * light * (1.0 - fresnelV) + reflection + uSunColor * spec * sh + vEmit;
         if (uMode == 2) {
-            // Glass: a sky reflection that grows at grazing angles.
-            float f = pow(1.0 - max(dot(n, v), 0.0), 3.0);
-            rgb = mix(rgb, uSkyAmb * 1.4, f * 0.6) + specular;
-            base.a = mix(base.a, 1.0, f * 0.5);
+            // Glass lets through what is behind it and grows more mirror-like at grazing angles.
+            base.a = mix(base.a, 1.0, clamp(fresnelV * 1.2, 0.0, 0.6));
         }
     }
     if (uFog.z > 0.5) {
         float d = length(vWorld - uCamPos);
         float f = clamp((d - uFog.x) / max(uFog.y - uFog.x, 0.001), 0.0, 1.0);
-        rgb = mix(rgb, uFogColor, uMode == 3 ? 0.0 : f);
-        if (uMode == 3) rgb *= 1.0 - f;
+        if (uMode == 3) rgb *= 1.0 - f; else rgb = mix(rgb, uFogColor, f);
     }
-    oColor = vec4(rgb, base.a);
+    oColor = vec4(toSrgb(rgb), base.a);
 }
 )";
 
@@ -198,11 +248,15 @@ uniform vec3 uHorizon;
 uniform vec3 uGround;
 uniform vec3 uSunDir;
 uniform vec3 uSunColor;
+uniform vec4 uFogColor;  // rgb, a: fog on
 void main() {
     vec4 far = uInvViewProj * vec4(vNdc, 1.0, 1.0);
     vec3 dir = normalize(far.xyz / far.w - uCamPos);
     float y = dir.y;
-    vec3 c = y >= 0.0 ? mix(uHorizon, uTop, pow(clamp(y, 0.0, 1.0), 0.6)) : mix(uHorizon, uGround, clamp(-y * 6.0, 0.0, 1.0));
+    // With fog the horizon band is the fog's colour, so distant ground melts into the sky.
+    vec3 horizon = mix(uHorizon, uFogColor.rgb, uFogColor.a);
+    vec3 c = y >= 0.0 ? mix(horizon, uTop, pow(clamp(y, 0.0, 1.0), 0.6) * (1.0 - uFogColor.a * (1.0 - smoothstep(0.0, 0.12, y))))
+                      : mix(horizon, uGround, clamp(-y * 6.0, 0.0, 1.0) * (1.0 - uFogColor.a));
     float s = max(dot(dir, uSunDir), 0.0);
     c += uSunColor * (pow(s, 900.0) * 2.0 + pow(s, 12.0) * 0.12);
     oColor = vec4(c, 1.0);
@@ -271,8 +325,8 @@ GLuint Compile(GLenum type, const std::string& src, std::string& err) {
     return s;
 }
 
-GLuint Program(const char* vs, const char* fs, bool bendVs, bool bendFs, std::string& err) {
-    std::string head = "#version 330 core\nprecision highp float;\n";
+GLuint Program(const char* vs, const char* fs, bool bendVs, bool bendFs, std::string& err, const char* defines = "") {
+    std::string head = std::string("#version 330 core\nprecision highp float;\n") + defines;
     std::string v = head + (bendVs ? kBendGlsl : "") + vs, f = head + (bendFs ? "uniform vec3 uCamPos;\n" : "") + fs;
     GLuint a = Compile(GL_VERTEX_SHADER, v, err), b = Compile(GL_FRAGMENT_SHADER, f, err);
     if (!a || !b) return 0;
@@ -316,41 +370,72 @@ struct FxVertex {
 struct GlRenderer::Impl {
     std::string error;
     GLuint std = 0, shadow = 0, sky = 0, fx = 0;
+    GLuint stdVariants[4] = {0, 0, 0, 0};  // the standard program: 1 with shadows, 2 with gloss, 3 both
     GLuint emptyVao = 0, fxVao = 0, fxVbo = 0, whiteTex = 0;
-    GLuint shadowFbo = 0, shadowTex = 0;
+    // The sun's shadow map: an atlas of two cascades side by side, each shadowSize² texels.
+    GLuint shadowFbo = 0, shadowTex = 0, noShadowTex = 0;
     int shadowSize = 0;
+    // Off-screen targets: the scene at its render scale, and the multisampled one drawn into
+    // first when the quality level asks for anti-aliasing.
     GLuint sceneFbo = 0, sceneColor = 0, sceneDepth = 0;
     int sceneW = 0, sceneH = 0;
+    GLuint msFbo = 0, msColor = 0, msDepth = 0;
+    int msW = 0, msH = 0, msSamples = 0, maxSamples = 0, msBroken = 0;
     std::unordered_map<const Mesh*, GpuMesh> meshes;
     std::unordered_map<const Texture*, GpuTex> textures;
     std::vector<FxVertex> fxVerts;
     struct DrawItem { Renderer* r; GpuMesh* g; const Material* mat; uint32_t sub; bool receive; float dist; };
     std::vector<DrawItem> drawItems;
+    std::vector<Renderer*> casters;
     // Uniform locations of the standard program.
     struct {
-        GLint viewProj, lightVP, texScale, camPos, curve, tex, hasTex, mode, smooth, sunDir, sunColor,
-            skyAmb, groundAmb, shadow, hasShadow, shadowTexel, fogColor, fog, lightCount, lightPos, lightColor, lightDir, receive;
-    } u{};
+        GLint viewProj, texScale, camPos, curve, tex, hasTex, mode, smooth, sunDir, sunColor, skyAmb, groundAmb, skyTop,
+            skyHorizon, shadow, shadowVP, shadowCascade, shadowAtlas, fogColor, fog, lightCount, lightPos, lightColor,
+            lightDir, receive;
+    } u{}, variantUniforms[4]{};
+    // Makes the variant with or without shadows and gloss the standard program of this frame.
+    void UseVariant(bool shadows, bool gloss) {
+        const int v = (shadows ? 1 : 0) + (gloss ? 2 : 0);
+        std = stdVariants[v];
+        u = variantUniforms[v];
+    }
     GLuint instVbo = 0;
     std::vector<float> instData;
     int frame = 0;
 
     GLint L(GLuint p, const char* n) { return glGetUniformLocation(p, n); }
 
-    void Init() {
-        std = Program(kStdVs, kStdFs, true, true, error);
-        shadow = Program(kShadowVs, kShadowFs, false, false, error);
-        sky = Program(kSkyVs, kSkyFs, false, false, error);
-        fx = Program(kFxVs, kFxFs, true, true, error);
-        if (!std || !shadow || !sky || !fx) return;
-        u.viewProj = L(std, "uViewProj"); u.lightVP = L(std, "uLightVP");
+    bool VariantsOk() const { return stdVariants[0] && stdVariants[1] && stdVariants[2] && stdVariants[3]; }
+
+    void StdLocations() {
+        u.viewProj = L(std, "uViewProj");
         u.texScale = L(std, "uTexScale"); u.camPos = L(std, "uCamPos"); u.curve = L(std, "uCurve");
         u.tex = L(std, "uTex"); u.hasTex = L(std, "uHasTex");
         u.mode = L(std, "uMode"); u.smooth = L(std, "uSmooth"); u.sunDir = L(std, "uSunDir"); u.sunColor = L(std, "uSunColor");
         u.skyAmb = L(std, "uSkyAmb"); u.groundAmb = L(std, "uGroundAmb"); u.shadow = L(std, "uShadow");
-        u.hasShadow = L(std, "uHasShadow"); u.shadowTexel = L(std, "uShadowTexel"); u.fogColor = L(std, "uFogColor");
+        u.skyTop = L(std, "uSkyTop"); u.skyHorizon = L(std, "uSkyHorizon");
+        u.shadowVP = L(std, "uShadowVP"); u.shadowCascade = L(std, "uShadowCascade");
+        u.shadowAtlas = L(std, "uShadowAtlas"); u.fogColor = L(std, "uFogColor");
         u.fog = L(std, "uFog"); u.lightCount = L(std, "uLightCount"); u.lightPos = L(std, "uLightPos");
         u.lightColor = L(std, "uLightColor"); u.lightDir = L(std, "uLightDir"); u.receive = L(std, "uReceiveShadow");
+    }
+
+    void Init() {
+        for (int v = 0; v < 4; ++v) {
+            const std::string defines = std::string("#define SHADOWS ") + (v & 1 ? "1" : "0") + "\n#define GLOSS " + (v & 2 ? "1" : "0") + "\n";
+            stdVariants[v] = Program(kStdVs, kStdFs, true, true, error, defines.c_str());
+        }
+        shadow = Program(kShadowVs, kShadowFs, false, false, error);
+        sky = Program(kSkyVs, kSkyFs, false, false, error);
+        fx = Program(kFxVs, kFxFs, true, true, error);
+        if (!VariantsOk() || !shadow || !sky || !fx) return;
+        for (int v = 0; v < 4; ++v) {
+            std = stdVariants[v];
+            StdLocations();
+            variantUniforms[v] = u;
+        }
+        UseVariant(false, false);
+
         glGenBuffers(1, &instVbo);
         glGenVertexArrays(1, &emptyVao);
         glGenVertexArrays(1, &fxVao);
@@ -370,6 +455,25 @@ struct GlRenderer::Impl {
         glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, &white);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        // A lit 1 × 1 depth map stands in for the shadow sampler when there are no shadows.
+        float one = 1.0f;
+        noShadowTex = NewShadowTexture(1, 1, &one);
+        glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
+    }
+
+    static GLuint NewShadowTexture(int w, int h, const float* pixels) {
+        GLuint t = 0;
+        glGenTextures(1, &t);
+        glBindTexture(GL_TEXTURE_2D, t);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, w, h, 0, GL_DEPTH_COMPONENT, GL_FLOAT, pixels);
+        // Hardware comparison with bilinear filtering: every look-up is already a 2 × 2 filter.
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+        return t;
     }
 
     void EnsureShadowMap(int size) {
@@ -377,13 +481,7 @@ struct GlRenderer::Impl {
         if (shadowTex) { glDeleteTextures(1, &shadowTex); glDeleteFramebuffers(1, &shadowFbo); shadowTex = shadowFbo = 0; }
         shadowSize = size;
         if (size <= 0) return;
-        glGenTextures(1, &shadowTex);
-        glBindTexture(GL_TEXTURE_2D, shadowTex);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        shadowTex = NewShadowTexture(2 * size, size, nullptr);
         glGenFramebuffers(1, &shadowFbo);
         glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
         glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowTex, 0);
@@ -413,6 +511,40 @@ struct GlRenderer::Impl {
         glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, sceneColor);
         glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, sceneDepth);
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    }
+
+    // The multisampled target (colour and depth) of w × h px with `samples` samples; 0 samples
+    // frees it.
+    void EnsureMultisampleTarget(int w, int h, int samples) {
+        if (w == msW && h == msH && samples == msSamples && (msFbo || samples == 0)) return;
+        if (msFbo) {
+            glDeleteFramebuffers(1, &msFbo);
+            glDeleteRenderbuffers(1, &msColor);
+            glDeleteRenderbuffers(1, &msDepth);
+            msFbo = msColor = msDepth = 0;
+        }
+        msW = w;
+        msH = h;
+        msSamples = samples;
+        if (samples <= 0) return;
+        glGenFramebuffers(1, &msFbo);
+        glGenRenderbuffers(1, &msColor);
+        glGenRenderbuffers(1, &msDepth);
+        glBindRenderbuffer(GL_RENDERBUFFER, msColor);
+        glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGBA8, w, h);
+        glBindRenderbuffer(GL_RENDERBUFFER, msDepth);
+        glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH_COMPONENT24, w, h);
+        glBindFramebuffer(GL_FRAMEBUFFER, msFbo);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, msColor);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, msDepth);
+        bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        if (!complete) {
+            // A driver that cannot multisample this format draws without anti-aliasing.
+            Debug::LogError("Anti-aliasing with {0} samples is not available; drawing without it", samples);
+            msBroken = samples;
+            EnsureMultisampleTarget(w, h, 0);
+        }
     }
 
     GpuMesh* Upload(const std::shared_ptr<Mesh>& mesh) {
@@ -515,8 +647,60 @@ struct GlRenderer::Impl {
     struct Sun {
         Vector3 toSun{0.35f, 0.8f, -0.45f};
         Color color{1.0f, 0.96f, 0.88f, 1};
+        float intensity = 1.0f;
         bool shadows = true;
     };
+
+    // An sRGB-authored colour in linear light.
+    static Color Linear(Color c) {
+        auto f = [](float v) { return v > 0 ? v * v : 0.0f; };  // the shaders' gamma of 2
+        return {f(c.r), f(c.g), f(c.b), c.a};
+    }
+
+    // The near cascade covers the view out to this depth (m): the followed car in every camera
+    // preset but the highest top view.
+    static constexpr float kNearCascade = 22.0f;
+    // Width (m) over which a shadow's edge fades, about, where the map is fine enough for it.
+    static constexpr float kPenumbra = 0.15f;
+
+    struct Cascade {
+        Matrix4x4 viewProj = Matrix4x4::Identity();
+        Matrix4x4 lightView = Matrix4x4::Identity();
+        Vector3 centre;   // light space
+        float radius = 0, texel = 0, depthNear = 0, depthFar = 0;
+        // Whether a caster's bounds can throw a shadow into the cascade.
+        bool Catches(const Bounds& b) const {
+            Vector3 c = lightView.MultiplyPoint3x4(b.center);
+            float e = b.extents.Magnitude();
+            return std::fabs(c.x - centre.x) < radius + e && std::fabs(c.y - centre.y) < radius + e && c.z + e > depthNear &&
+                   c.z - e < depthFar;
+        }
+    };
+
+    static Cascade FitCascade(const Camera& cam, float aspect, float n, float f, Vector3 toSun, int texels) {
+        const Transform& t = cam.transform();
+        const float tv = std::tan(Mathf::Clamp(cam.fieldOfView, 1.0f, 179.0f) * 0.5f * Mathf::Deg2Rad), th = tv * aspect;
+        const float k2 = tv * tv + th * th;
+        // The smallest sphere around the slice's eight corners has its centre on the view axis.
+        const float z = std::min(f, 0.5f * (n + f) * (1.0f + k2));
+        const float radius = std::max(std::sqrt((f - z) * (f - z) + f * f * k2), std::sqrt((z - n) * (z - n) + n * n * k2));
+        Cascade c;
+        Vector3 fwd = -toSun;
+        Vector3 upHint = std::fabs(fwd.y) > 0.95f ? Vector3::Forward() : Vector3::Up();
+        c.lightView = Matrix4x4::LookAt(Vector3::Zero(), fwd, upHint);
+        c.radius = std::ceil(radius * 16.0f) / 16.0f;  // a steady size: rounding noise must not resize it
+        c.texel = 2.0f * c.radius / static_cast<float>(texels);
+        Vector3 lc = c.lightView.MultiplyPoint3x4(t.position() + t.forward() * z);
+        lc.x = std::floor(lc.x / c.texel) * c.texel;
+        lc.y = std::floor(lc.y / c.texel) * c.texel;
+        c.centre = lc;
+        // Casters up to 120 m towards the sun from the slice still throw their shadows into it.
+        c.depthNear = lc.z - c.radius - 120.0f;
+        c.depthFar = lc.z + c.radius;
+        Matrix4x4 proj = Matrix4x4::Orthographic(lc.x - c.radius, lc.x + c.radius, lc.y - c.radius, lc.y + c.radius, c.depthNear, c.depthFar);
+        c.viewProj = proj * c.lightView;
+        return c;
+    }
 
     Sun FindSun(const FrameScene& s) {
         Sun sun;
@@ -527,7 +711,8 @@ struct GlRenderer::Impl {
                 best = l->intensity;
                 // The light shines along its forward axis; shading wants the way towards it.
                 sun.toSun = (-l->transform().forward()).Normalized();
-                sun.color = l->color * l->intensity;
+                sun.color = l->color;
+                sun.intensity = l->intensity;
                 sun.shadows = l->shadows;
             }
         }
@@ -747,7 +932,7 @@ GlRenderer::~GlRenderer() = default;
 
 bool GlRenderer::ok(std::string* error) const {
     if (error) *error = m->error;
-    return m->std && m->shadow && m->sky && m->fx;
+    return m->VariantsOk() && m->shadow && m->sky && m->fx;
 }
 
 unsigned GlRenderer::TextureId(const std::shared_ptr<Texture>& t) { return m->Tex(t); }
@@ -775,18 +960,26 @@ void GlRenderer::DrawFrame(FrameScene& scene, int width, int height) {
     const Environment& env = RenderSettings::current();
     float scale = Mathf::Clamp(q.renderScale, 0.25f, 1.0f);
     int rw = std::max(1, static_cast<int>(width * scale)), rh = std::max(1, static_cast<int>(height * scale));
-    bool offscreen = scale < 0.999f;
-    if (offscreen) g.EnsureSceneTarget(rw, rh);
+    bool scaled = scale < 0.999f;
+    if (scaled) g.EnsureSceneTarget(rw, rh);
+    int samples = std::min(std::max(0, q.msaaSamples), g.maxSamples);
+    if (samples < 2 || samples == g.msBroken) samples = 0;
+    g.EnsureMultisampleTarget(rw, rh, samples);
+    // Where the scene is drawn: the multisampled target, else the scaled one, else the window.
+    const GLuint target = g.msFbo ? g.msFbo : scaled ? g.sceneFbo : 0;
     Impl::Sun sun = g.FindSun(scene);
     g.EnsureShadowMap(sun.shadows ? q.shadowMapSize : 0);
     st.sceneWidth = rw;
     st.sceneHeight = rh;
     st.shadowMapSize = g.shadowTex ? g.shadowSize : 0;
+    st.msaaSamples = g.msFbo ? samples : 0;
 
-    glBindFramebuffer(GL_FRAMEBUFFER, offscreen ? g.sceneFbo : 0);
+    glBindFramebuffer(GL_FRAMEBUFFER, target);
     glViewport(0, 0, rw, rh);
     glClearColor(env.skyHorizon.r, env.skyHorizon.g, env.skyHorizon.b, 1);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    const Color fogLin = Impl::Linear(env.fogColor), skyLin = Impl::Linear(env.ambient), groundLin = Impl::Linear(env.groundColor * 0.6f);
+    const Color sunLin = Impl::Linear(sun.color) * sun.intensity;
 
     Culling::RunCameras(scene, [&](Camera& cam, const std::vector<Renderer*>& visible) {
         auto t0 = std::chrono::steady_clock::now();
@@ -795,42 +988,41 @@ void GlRenderer::DrawFrame(FrameScene& scene, int width, int height) {
         int vx = static_cast<int>(cam.viewportMin.x * rw), vy = static_cast<int>(cam.viewportMin.y * rh);
         int vw = std::max(1, static_cast<int>((cam.viewportMax.x - cam.viewportMin.x) * rw)), vh = std::max(1, static_cast<int>((cam.viewportMax.y - cam.viewportMin.y) * rh));
 
-        // Shadow map: an orthographic box around the view's near part, snapped to whole texels
-        // so shadows do not shimmer as the camera moves.
-        Matrix4x4 lightVP;
+        // Shadow map: two cascades, each an orthographic box around the smallest sphere holding
+        // a slice of the camera's view (near … kNearCascade m, then … shadowDistance). A sphere
+        // keeps its size as the camera turns and its centre is snapped to whole texels, so
+        // shadows do not shimmer; the near cascade keeps the car's own shadow sharp and filled
+        // in every camera preset.
+        Impl::Cascade cascades[2];
         bool shadows = g.shadowTex && q.shadowMapSize > 0;
+        const float shadowFar = std::min(std::max(5.0f, q.shadowDistance), cam.farClipPlane);
         if (shadows) {
-            float R = std::max(10.0f, q.shadowDistance * 0.5f);
-            Vector3 center = camPos + cam.transform().forward() * (R * 0.8f);
-            Vector3 fwd = -sun.toSun;
-            Vector3 upHint = std::fabs(fwd.y) > 0.95f ? Vector3::Forward() : Vector3::Up();
-            Matrix4x4 lview = Matrix4x4::LookAt(Vector3::Zero(), fwd, upHint);
-            Vector3 lc = lview.MultiplyPoint3x4(center);
-            float texel = 2 * R / q.shadowMapSize;
-            lc.x = std::floor(lc.x / texel) * texel;
-            lc.y = std::floor(lc.y / texel) * texel;
-            Matrix4x4 lproj = Matrix4x4::Orthographic(lc.x - R, lc.x + R, lc.y - R, lc.y + R, lc.z - R * 3, lc.z + R * 3);
-            lightVP = lproj * lview;
             glBindFramebuffer(GL_FRAMEBUFFER, g.shadowFbo);
-            glViewport(0, 0, q.shadowMapSize, q.shadowMapSize);
+            glViewport(0, 0, 2 * q.shadowMapSize, q.shadowMapSize);
             glClear(GL_DEPTH_BUFFER_BIT);
             glEnable(GL_DEPTH_TEST);
             glDisable(GL_BLEND);
-            glEnable(GL_CULL_FACE);
-            glCullFace(GL_FRONT);  // back faces into the map: less acne on lit faces
-            glFrontFace(GL_CW);
+            // Both faces go into the map: open shapes (a wing, a hull without a floor) still
+            // cast solid shadows. A slope-scaled offset keeps the faces off themselves.
+            glDisable(GL_CULL_FACE);
             glEnable(GL_POLYGON_OFFSET_FILL);
             glPolygonOffset(1.5f, 2.0f);
             glUseProgram(g.shadow);
-            Impl::SetMat(glGetUniformLocation(g.shadow, "uLightVP"), lightVP);
-            std::vector<Renderer*> casters;
-            Bounds box(center, Vector3{R * 2.4f, R * 6, R * 2.4f});
-            for (Renderer* r : scene.renderers)
-                if (r->IsAlive() && r->castShadows && r->bounds().Intersects(box)) casters.push_back(r);
-            g.DrawMeshes(casters, true, false, st, camPos);
-            glCullFace(GL_BACK);
+            const float aspect = static_cast<float>(vw) / static_cast<float>(vh);
+            const float split = std::min(Impl::kNearCascade, shadowFar * 0.5f);
+            const float slices[3] = {std::max(0.01f, cam.nearClipPlane), split, shadowFar};
+            for (int c = 0; c < 2; ++c) {
+                cascades[c] = Impl::FitCascade(cam, aspect, slices[c], slices[c + 1], sun.toSun, q.shadowMapSize);
+                glViewport(c * q.shadowMapSize, 0, q.shadowMapSize, q.shadowMapSize);
+                Impl::SetMat(glGetUniformLocation(g.shadow, "uLightVP"), cascades[c].viewProj);
+                std::vector<Renderer*>& casters = g.casters;
+                casters.clear();
+                for (Renderer* r : scene.renderers)
+                    if (r->IsAlive() && r->castShadows && cascades[c].Catches(r->bounds())) casters.push_back(r);
+                g.DrawMeshes(casters, true, false, st, camPos);
+            }
             glDisable(GL_POLYGON_OFFSET_FILL);
-            glBindFramebuffer(GL_FRAMEBUFFER, offscreen ? g.sceneFbo : 0);
+            glBindFramebuffer(GL_FRAMEBUFFER, target);
         }
         glViewport(vx, vy, vw, vh);
         glEnable(GL_SCISSOR_TEST);
@@ -849,7 +1041,8 @@ void GlRenderer::DrawFrame(FrameScene& scene, int width, int height) {
             glUniform3f(glGetUniformLocation(g.sky, "uHorizon"), env.skyHorizon.r, env.skyHorizon.g, env.skyHorizon.b);
             glUniform3f(glGetUniformLocation(g.sky, "uGround"), env.groundColor.r, env.groundColor.g, env.groundColor.b);
             glUniform3f(glGetUniformLocation(g.sky, "uSunDir"), sun.toSun.x, sun.toSun.y, sun.toSun.z);
-            glUniform3f(glGetUniformLocation(g.sky, "uSunColor"), sun.color.r, sun.color.g, sun.color.b);
+            glUniform3f(glGetUniformLocation(g.sky, "uSunColor"), sun.color.r * sun.intensity, sun.color.g * sun.intensity, sun.color.b * sun.intensity);
+            glUniform4f(glGetUniformLocation(g.sky, "uFogColor"), env.fogColor.r, env.fogColor.g, env.fogColor.b, env.fog ? 1.0f : 0.0f);
             glBindVertexArray(g.emptyVao);
             glDrawArrays(GL_TRIANGLES, 0, 3);
             ++st.drawCalls;
@@ -861,25 +1054,36 @@ void GlRenderer::DrawFrame(FrameScene& scene, int width, int height) {
         glEnable(GL_CULL_FACE);
         glFrontFace(GL_CW);
         glDisable(GL_BLEND);
+        g.UseVariant(shadows, q.glossy);
         glUseProgram(g.std);
         Impl::SetMat(g.u.viewProj, viewProj);
-        Impl::SetMat(g.u.lightVP, lightVP);
+        float shadowVP[32];
+        std::memcpy(shadowVP, cascades[0].viewProj.Data(), 16 * sizeof(float));
+        std::memcpy(shadowVP + 16, cascades[1].viewProj.Data(), 16 * sizeof(float));
+        glUniformMatrix4fv(g.u.shadowVP, 2, GL_FALSE, shadowVP);
+        // The filter's taps lie at least kPenumbra / 3 apart, so finer maps do not make harder
+        // edges, and at most two texels, so the taps never show as separate steps.
+        auto tapStep = [](float texel) { return texel > 0 ? Mathf::Clamp(Impl::kPenumbra / 3.0f / texel, 1.0f, 2.0f) : 1.0f; };
+        const float cascadeInfo[8] = {cascades[0].texel, 0.0f, tapStep(cascades[0].texel), 0,
+                                      cascades[1].texel, 0.5f, tapStep(cascades[1].texel), 0};
+        glUniform4fv(g.u.shadowCascade, 2, cascadeInfo);
+        glUniform3f(g.u.shadowAtlas, shadows ? 0.5f / q.shadowMapSize : 0.0f, shadows ? 1.0f / q.shadowMapSize : 0.0f, shadowFar);
         glUniform3f(g.u.camPos, camPos.x, camPos.y, camPos.z);
         glUniform3f(g.u.curve, Shader::GetGlobalFloat("_CurvatureX"), Shader::GetGlobalFloat("_CurvatureY"), Shader::GetGlobalFloat("_Dist"));
         glUniform3f(g.u.sunDir, sun.toSun.x, sun.toSun.y, sun.toSun.z);
-        glUniform3f(g.u.sunColor, sun.color.r, sun.color.g, sun.color.b);
-        glUniform3f(g.u.skyAmb, env.ambient.r, env.ambient.g, env.ambient.b);
-        glUniform3f(g.u.groundAmb, env.groundColor.r * 0.6f, env.groundColor.g * 0.6f, env.groundColor.b * 0.6f);
-        glUniform3f(g.u.fogColor, env.fogColor.r, env.fogColor.g, env.fogColor.b);
+        glUniform3f(g.u.sunColor, sunLin.r, sunLin.g, sunLin.b);
+        glUniform3f(g.u.skyAmb, skyLin.r, skyLin.g, skyLin.b);
+        glUniform3f(g.u.groundAmb, groundLin.r, groundLin.g, groundLin.b);
+        const Color top = Impl::Linear(env.skyTop), horizon = Impl::Linear(env.fog ? env.fogColor : env.skyHorizon);
+        glUniform3f(g.u.skyTop, top.r, top.g, top.b);
+        glUniform3f(g.u.skyHorizon, horizon.r, horizon.g, horizon.b);
+        glUniform3f(g.u.fogColor, fogLin.r, fogLin.g, fogLin.b);
         glUniform3f(g.u.fog, env.fogStart, env.fogEnd, env.fog ? 1.0f : 0.0f);
         glUniform2f(g.u.texScale, 1, 1);
         glUniform1i(g.u.tex, 0);
         glUniform1i(g.u.shadow, 1);
-        glUniform1i(g.u.hasShadow, shadows ? 1 : 0);
-        glUniform1f(g.u.shadowTexel, shadows ? 1.0f / q.shadowMapSize : 0.0f);
-        glUniform1f(glGetUniformLocation(g.std, "uShadowOffset"), shadows ? 1.5f * 2.0f * std::max(10.0f, q.shadowDistance * 0.5f) / q.shadowMapSize : 0.0f);
         glActiveTexture(GL_TEXTURE1);
-        glBindTexture(GL_TEXTURE_2D, shadows ? g.shadowTex : g.whiteTex);
+        glBindTexture(GL_TEXTURE_2D, shadows ? g.shadowTex : g.noShadowTex);
         glActiveTexture(GL_TEXTURE0);
         // The nearest point and spot lights, as many as the quality level allows.
         std::vector<Light*> near;
@@ -894,7 +1098,8 @@ void GlRenderer::DrawFrame(FrameScene& scene, int width, int height) {
             Light* l = near[static_cast<size_t>(i)];
             Vector3 p = Shader::BendWorldPoint(l->transform().position(), camPos), d = l->transform().forward();
             lp[i * 4] = p.x; lp[i * 4 + 1] = p.y; lp[i * 4 + 2] = p.z; lp[i * 4 + 3] = std::max(0.01f, l->range);
-            lc[i * 4] = l->color.r * l->intensity; lc[i * 4 + 1] = l->color.g * l->intensity; lc[i * 4 + 2] = l->color.b * l->intensity;
+            const Color c = Impl::Linear(l->color) * l->intensity;
+            lc[i * 4] = c.r; lc[i * 4 + 1] = c.g; lc[i * 4 + 2] = c.b;
             lc[i * 4 + 3] = l->type == LightType::Spot ? std::cos(Mathf::Clamp(l->spotAngle, 1.0f, 179.0f) * 0.5f * Mathf::Deg2Rad) : -2.0f;
             ld[i * 4] = d.x; ld[i * 4 + 1] = d.y; ld[i * 4 + 2] = d.z;
         }
@@ -916,12 +1121,18 @@ void GlRenderer::DrawFrame(FrameScene& scene, int width, int height) {
         // No camera: the sky colour alone, so a window without a view is not black noise.
         glClear(GL_COLOR_BUFFER_BIT);
     }
-    if (offscreen) {
+    if (g.msFbo) {
+        // Resolve the samples (to the window, or to the scaled target stretched below).
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, g.msFbo);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, scaled ? g.sceneFbo : 0);
+        glBlitFramebuffer(0, 0, rw, rh, 0, 0, rw, rh, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    }
+    if (scaled) {
         glBindFramebuffer(GL_READ_FRAMEBUFFER, g.sceneFbo);
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
         glBlitFramebuffer(0, 0, rw, rh, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_LINEAR);
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
     }
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glViewport(0, 0, width, height);
     g.CollectGarbage();
     st.drawMs = drawMs;

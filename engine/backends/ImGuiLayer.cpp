@@ -283,7 +283,7 @@ void ImGuiLayer::DrawDebug(const DebugNumbers& n) {
         ImGui::Text("draw calls %d, triangles %d", st.drawCalls, st.triangles);
         ImGui::Text("renderers visible %d, culled %d", st.visibleRenderers, st.culledRenderers);
         ImGui::Text("particles %d, mesh uploads %d", st.particles, st.meshUploads);
-        ImGui::Text("scene %dx%d px, shadow map %d", st.sceneWidth, st.sceneHeight, st.shadowMapSize);
+        ImGui::Text("scene %dx%d px, shadow map 2 x %d, anti-aliasing %d", st.sceneWidth, st.sceneHeight, st.shadowMapSize, st.msaaSamples);
         ImGui::Text("gather %.2f ms, cull %.2f ms, draw %.2f ms, ui %.2f ms", st.gatherMs, st.cullMs, st.drawMs, st.uiMs);
         ImGui::Text("time %.1f s, scale %.2f, frame %d", Time::time(), Time::timeScale(), Time::frameCount());
         ImGui::Text("sound %s", n.audioOk ? "on" : "off (no device)");

@@ -11,14 +11,16 @@ void QualityLevel::Reflect(Reflector& r) {
     r.Field("renderScale", renderScale);
     r.Field("particleBudget", particleBudget);
     r.Field("maxLights", maxLights);
+    r.Field("msaaSamples", msaaSamples);
+    r.Field("glossy", glossy);
 }
 
 namespace {
 struct State {
     std::vector<QualityLevel> levels{
-        {"Low", 0, 40, 0.6f, 600, 2},
-        {"Medium", 1024, 60, 0.85f, 2000, 4},
-        {"High", 2048, 90, 1.0f, 5000, 8},
+        {"Low", 0, 40, 0.6f, 600, 2, 0, false},
+        {"Medium", 1024, 60, 0.75f, 2000, 4, 4},
+        {"High", 2048, 90, 1.0f, 5000, 8, 4},
     };
     // A software renderer is the common case on desktops without a GPU driver: start in the
     // middle and let the player step up.

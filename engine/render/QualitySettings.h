@@ -18,6 +18,8 @@ struct QualityLevel {
     float renderScale = 1.0f;     // 3D scene resolution relative to the window (0.5 … 1)
     int particleBudget = 4000;    // live particles over all systems
     int maxLights = 8;            // point and spot lights drawn at once
+    int msaaSamples = 4;          // multisampled anti-aliasing, samples per pixel; 0 = off
+    bool glossy = true;           // shiny materials reflect the sky, with Fresnel highlights
     void Reflect(Reflector& r);
 };
 

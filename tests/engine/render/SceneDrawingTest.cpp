@@ -80,6 +80,40 @@ protected:
         mr->materials = {mat};
         return mr;
     }
+    // Draws two frames and returns the second one's picture (rows from the top).
+    std::shared_ptr<Texture> Shoot(WindowBackends& win, const char* name) {
+        auto path = std::filesystem::path(TG_BINARY_DIR) / (std::string("render_test_") + name + ".png");
+        engine->Frame(1.0f / 60);
+        win.RequestScreenshot(path.string());
+        engine->Frame(1.0f / 60);
+        bool ok = false;
+        std::string err;
+        EXPECT_TRUE(win.ScreenshotTaken(ok, err) && ok) << err;
+        auto img = Texture::LoadFile(path.string(), &err);
+        EXPECT_TRUE(img) << err;
+        if (!std::getenv("TG_KEEP_SHOTS")) std::filesystem::remove(path);
+        return img;
+    }
+    // A car's body from the generated hull and cabin, its floor `clearance` m above the ground.
+    GameObject* CarBody(Vector3 at, float clearance, Color paint, const char* shader = "standard") {
+        GameObject* car = GameObject::Create("Car");
+        car->transform().SetPosition(at);
+        auto mat = std::make_shared<Material>();
+        mat->color = paint;
+        mat->shader = shader;
+        auto part = [&](const char* kind, Vector3 size, float y) {
+            GameObject* go = GameObject::Create(kind);
+            go->transform().SetParent(&car->transform(), false);
+            go->transform().SetLocalPosition({0, y, 0});
+            auto* mf = go->AddComponent<MeshFilter>();
+            mf->generator.kind = kind;
+            mf->generator.size = size;
+            go->AddComponent<MeshRenderer>()->materials = {mat, mat};
+        };
+        part("car_hull", {1.8f, 0.6f, 4.2f}, clearance + 0.3f);
+        part("car_cabin", {1.5f, 0.5f, 1.9f}, clearance + 0.6f);
+        return car;
+    }
     void Cull() {
         FrameScene s;
         Culling::Gather(s);
@@ -343,12 +377,124 @@ TEST_F(SceneTest, ChangedMeshesUploadOnceAndQualityLevelsChangeTheDrawing) {
         SCOPED_TRACE(q.name);
         EXPECT_EQ(st.sceneWidth, std::max(1, static_cast<int>(320 * std::clamp(q.renderScale, 0.25f, 1.0f))));
         EXPECT_EQ(st.shadowMapSize, q.shadowMapSize);
+        EXPECT_EQ(st.msaaSamples, q.msaaSamples) << "anti-aliasing samples";
     }
     QualitySettings::SetQualityLevel(before);
     const auto& levels = QualitySettings::levels();
     EXPECT_LT(levels.front().renderScale, levels.back().renderScale);
     EXPECT_LT(levels.front().shadowMapSize, levels.back().shadowMapSize);
     EXPECT_LT(levels.front().particleBudget, levels.back().particleBudget);
+    EXPECT_EQ(levels.front().msaaSamples, 0) << "Low draws without anti-aliasing";
+    for (size_t i = 1; i < levels.size(); ++i) EXPECT_GE(levels[i].msaaSamples, 4) << levels[i].name;
+}
+
+// The shadow of a car on the ground, seen from above with the car itself left out of the picture
+// (its layer is not in the camera's mask, yet it still casts): at every level with shadows it is
+// dark all across, with no hole in the middle, softly edged, and the lit ground around it is even
+// (no acne).
+TEST_F(SceneTest, ACarsShadowIsAFilledSoftShapeOnEvenGround) {
+    std::string err;
+    std::unique_ptr<WindowBackends> window = OpenSmallWindow(err);
+    if (!window) TG_SKIP_WITHOUT_WINDOW() << "no display for drawing: " << err;
+    GameObject* sun = GameObject::Create("Sun");
+    sun->transform().SetEulerAngles({65, 20, 0});
+    sun->AddComponent<Light>()->type = LightType::Directional;
+    const Vector3 toSun = -sun->transform().forward();
+    GameObject* ground = GameObject::Create("Ground");
+    auto* gf = ground->AddComponent<MeshFilter>();
+    gf->generator.kind = "plane";
+    gf->generator.size = {200, 0, 200};
+    auto grey = std::make_shared<Material>();
+    grey->color = {0.5f, 0.5f, 0.5f, 1};
+    grey->smoothness = 0;
+    ground->AddComponent<MeshRenderer>()->materials = {grey};
+    GameObject* car = CarBody({0, 0, 0}, 0.3f, {0.8f, 0.1f, 0.1f, 1});
+    car->SetLayer(9);
+    for (int i = 0; i < car->transform().childCount(); ++i) car->transform().GetChild(i)->gameObject().SetLayer(9);
+    cam->cullingMask = ~(1 << 9);
+    // The shadow of the middle of the body (about 0.6 m up) lies off along the sun's direction.
+    const Vector3 centre = Vector3{0, 0.6f, 0} - toSun * (0.6f / toSun.y);
+    camGo->transform().SetPosition(centre + Vector3{0, 8, 0});
+    camGo->transform().SetEulerAngles({90, 0, 0});
+
+    const int before = QualitySettings::GetQualityLevel();
+    for (int level = 0; level < QualitySettings::levelCount(); ++level) {
+        QualitySettings::SetQualityLevel(level);
+        const QualityLevel& q = QualitySettings::current();
+        if (q.shadowMapSize <= 0) continue;
+        SCOPED_TRACE(q.name);
+        auto img = Shoot(*window, "shadow");
+        ASSERT_TRUE(img);
+        auto luma = [&](Vector3 world) {
+            Vector3 sp = cam->WorldToScreenPoint(world);
+            Color c = img->GetPixel(static_cast<int>(sp.x), 180 - 1 - static_cast<int>(sp.y));
+            return 0.2126f * c.r + 0.7152f * c.g + 0.0722f * c.b;
+        };
+        // Lit ground: the corners of the picture, all alike.
+        float litMin = 1, litMax = 0;
+        for (float x : {-5.0f, 5.0f})
+            for (float z : {-3.5f, 3.5f})
+                for (float d = 0; d < 0.5f; d += 0.1f) {
+                    float l = luma(centre + Vector3{x + d, 0, z});
+                    litMin = std::min(litMin, l);
+                    litMax = std::max(litMax, l);
+                }
+        EXPECT_LT(litMax - litMin, 0.03f) << "lit ground from " << litMin << " to " << litMax;
+        // The core of the shadow: a grid over the middle of the body's footprint, dark everywhere.
+        float coreMax = 0;
+        for (float x = -0.5f; x <= 0.51f; x += 0.25f)
+            for (float z = -1.5f; z <= 1.51f; z += 0.25f) coreMax = std::max(coreMax, luma(centre + Vector3{x, 0, z}));
+        EXPECT_LT(coreMax, 0.75f * litMin) << "the shadow's core is dark everywhere (no hole)";
+        // Soft: across the side edge, from the core out to lit ground, several steps in between.
+        int between = 0;
+        for (float x = 0.4f; x < 1.6f; x += 0.02f) {
+            float l = luma(centre + Vector3{x, 0, 0});
+            if (l > coreMax + 0.1f * (litMin - coreMax) && l < litMin - 0.1f * (litMin - coreMax)) ++between;
+        }
+        std::printf("[shadow] %s: lit ground %.3f to %.3f, core at most %.3f, %d samples 2 cm apart on the edge\n", q.name.c_str(),
+                    litMin, litMax, coreMax, between);
+        EXPECT_GE(between, 4) << "samples 2 cm apart between shadow and light";
+    }
+    QualitySettings::SetQualityLevel(before);
+}
+
+// Multisampling blends the pixels along a car's outline: a red car, unlit, against the sky, drawn
+// at full resolution with and without anti-aliasing, and at Medium.
+TEST_F(SceneTest, AntiAliasingBlendsTheOutlineOfACar) {
+    std::string err;
+    std::unique_ptr<WindowBackends> window = OpenSmallWindow(err);
+    if (!window) TG_SKIP_WITHOUT_WINDOW() << "no display for drawing: " << err;
+    CarBody({0, 0, 0}, 0.3f, {1, 0, 0, 1}, "unlit");
+    camGo->transform().SetPosition({4, 2.2f, -6});
+    camGo->transform().LookAt({0, 0.8f, 0});
+    // Pixels whose redness lies well between the car's and the sky's.
+    auto blended = [](const Texture& img) {
+        int n = 0;
+        for (int y = 0; y < img.height; ++y)
+            for (int x = 0; x < img.width; ++x) {
+                Color c = img.GetPixel(x, y);
+                float redness = c.r - std::max(c.g, c.b);  // the sky at most about 0, the car 1
+                if (redness > 0.25f && redness < 0.75f) ++n;
+            }
+        return n;
+    };
+    const std::vector<QualityLevel> shipped = QualitySettings::levels();
+    const int before = QualitySettings::GetQualityLevel();
+    QualityLevel sharp{"Sharp", 0, 40, 1.0f, 600, 2, 0}, smooth{"Smooth", 0, 40, 1.0f, 600, 2, 4};
+    QualitySettings::SetLevels({sharp, smooth}, 0);
+    auto a = Shoot(*window, "sharp");
+    QualitySettings::SetQualityLevel(1);
+    auto b = Shoot(*window, "smooth");
+    QualitySettings::SetLevels(shipped, 1);
+    auto c = Shoot(*window, "medium");
+    QualitySettings::SetQualityLevel(before);
+    ASSERT_TRUE(a && b && c);
+    const int none = blended(*a), some = blended(*b), medium = blended(*c);
+    std::printf("[outline] blended pixels: %d without anti-aliasing, %d with 4 samples, %d at %s\n", none, some, medium,
+                shipped[1].name.c_str());
+    EXPECT_LT(none, 10) << "without anti-aliasing the outline is a hard step";
+    EXPECT_GT(some, 60) << "with four samples the outline is blended";
+    EXPECT_GT(medium, 60);
 }
 
 } // namespace
