@@ -11,9 +11,6 @@ namespace tg {
 TG_REGISTER_COMPONENT(DamageableObject);
 TG_REGISTER_COMPONENT(MoveableDO);
 
-DamageableObject::DamageableObject(const DamageableObject& o)
-    : Behaviour(o), Health(o.Health), MaxDamage(o.MaxDamage) {}
-
 void DamageableObject::Awake() { InitDamageObject(); }
 
 void DamageableObject::InitDamageObject() {

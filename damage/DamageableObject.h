@@ -31,16 +31,19 @@ struct DamageData {
     float MassFactor = 0;   // scaling by the colliding masses
 };
 
-class DamageableObject : public Behaviour {
+// What a designer sets on a DamageableObject: content fills it, a clone copies it; live state
+// stays in the component.
+struct DamageableObjectSettings {
+    float Health = 100;                     // current health; may go below 0
+    float MaxDamage = Mathf::Infinity;      // largest damage one hit can do
+};
+
+class DamageableObject : public Behaviour, public DamageableObjectSettings {
     TG_COMPONENT(DamageableObject)
 public:
     DamageableObject() = default;
     // Clones copy the designer values only; events and caches start empty.
-    DamageableObject(const DamageableObject& o);
-
-    // Designer-set.
-    float Health = 100;                     // current health; may go below 0
-    float MaxDamage = Mathf::Infinity;      // largest damage one hit can do
+    DamageableObject(const DamageableObject& o) : Behaviour(o), DamageableObjectSettings(o) {}
 
     // Raised on every health change with the change (negative for damage).
     Action<float> OnChangeHealthAction;

@@ -38,21 +38,6 @@ void PartJoint::Reflect(Reflector& r) {
     r.Field("springDamper", springDamper);
 }
 
-DetachableObject::DetachableObject() : DamageCheckPoints{Vector3::Zero()} {}
-
-DetachableObject::DetachableObject(const DetachableObject& o)
-    : Behaviour(o),
-      Mass(o.Mass),
-      Drag(o.Drag),
-      AngularDrag(o.AngularDrag),
-      LooseForce(o.LooseForce),
-      BreakForce(o.BreakForce),
-      Joints(o.Joints),
-      DamageCheckPoints(o.DamageCheckPoints),
-      UseLoseHealth(o.UseLoseHealth),
-      SetNewLayerAfterDetach(o.SetNewLayerAfterDetach),
-      LayerAfterDetach(o.LayerAfterDetach) {}
-
 void DetachableObject::Start() {
     if (_Started) return;
     _Started = true;

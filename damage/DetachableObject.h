@@ -46,24 +46,27 @@ struct PartJoint {
     void Reflect(Reflector& r);
 };
 
-class DetachableObject : public Behaviour {
-    TG_COMPONENT(DetachableObject)
-public:
-    DetachableObject();
-    // Clones copy the designer values only.
-    DetachableObject(const DetachableObject& o);
-
-    // Designer-set.
+// What a designer sets on a DetachableObject: content fills it, a clone copies it; live state
+// stays in the component.
+struct DetachableObjectSettings {
     float Mass = 0.1f;            // kg moved from the vehicle's body to the panel when it comes loose
     float Drag = 0;               // 1/s, the loose panel's linear drag
     float AngularDrag = 0.05f;    // 1/s
     float LooseForce = 1;         // damage force to loosen it; 0 = loose from the start; < 0 = never
     float BreakForce = 25;        // N, breaks the hinge
     std::vector<PartJoint> Joints;          // candidate hinges; one picked at random
-    std::vector<Vector3> DamageCheckPoints; // local points where impacts are measured
+    std::vector<Vector3> DamageCheckPoints{Vector3::Zero()};  // local points where impacts are measured
     bool UseLoseHealth = true;    // accumulate damage force (true) or compare single forces
     bool SetNewLayerAfterDetach = false;
     Layer LayerAfterDetach;       // layer of the fallen panel
+};
+
+class DetachableObject : public Behaviour, public DetachableObjectSettings {
+    TG_COMPONENT(DetachableObject)
+public:
+    DetachableObject() = default;
+    // Clones copy the designer values only.
+    DetachableObject(const DetachableObject& o) : Behaviour(o), DetachableObjectSettings(o) {}
 
     // Damage force from the vehicle's damage controller (one call per check point in range).
     void SetDamageForce(float force);

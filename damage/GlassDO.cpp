@@ -10,13 +10,6 @@ namespace tg {
 
 TG_REGISTER_COMPONENT(GlassDO);
 
-GlassDO::GlassDO(const GlassDO& o)
-    : DamageableObject(o),
-      BrokenGlassMaterial(o.BrokenGlassMaterial),
-      ShardsParticles(o.ShardsParticles),
-      GlassMaterialIndex(o.GlassMaterialIndex),
-      DestroyClip(o.DestroyClip) {}
-
 void GlassDO::InitDamageObject() {
     if (_IsInited) return;
     _IsInited = true;

@@ -14,17 +14,20 @@ namespace tg {
 
 class ParticleSystem;
 
-class GlassDO : public DamageableObject {
-    TG_COMPONENT(GlassDO)
-public:
-    GlassDO() = default;
-    GlassDO(const GlassDO& o);
-
-    // Designer-set.
+// What a designer sets on a GlassDO: content fills it, a clone copies it; live state
+// stays in the component.
+struct GlassDOSettings {
     MaterialRef BrokenGlassMaterial;        // shown in the glass slot after death; may be empty
     Ref<ParticleSystem> ShardsParticles;    // shard burst at death; its object stays inactive until then
     int GlassMaterialIndex = 0;             // which material slot of the renderer is the glass
     AudioClipRef DestroyClip;               // played once at the pane's position at death
+};
+
+class GlassDO : public DamageableObject, public GlassDOSettings {
+    TG_COMPONENT(GlassDO)
+public:
+    GlassDO() = default;
+    GlassDO(const GlassDO& o) : DamageableObject(o), GlassDOSettings(o) {}
 
     // Same guard as the base; also hides the shards and takes the renderer's own materials.
     void InitDamageObject() override;

@@ -45,36 +45,8 @@ bool BelowIgnored(const Transform& t, const std::vector<Ref<Transform>>& ignored
 
 } // namespace
 
-VehicleDamageController::VehicleDamageController(const VehicleDamageController& o)
-    : Behaviour(o),
-      DamageFactor(o.DamageFactor),
-      MaxCollisionMagnitude(o.MaxCollisionMagnitude),
-      MaxImpulseMagnitude(o.MaxImpulseMagnitude),
-      MaxDeformRadiusInMaxMag(o.MaxDeformRadiusInMaxMag),
-      DeformMultiplier(o.DeformMultiplier),
-      MaxContactPoints(o.MaxContactPoints),
-      MinTimeBetweenCollisions(o.MinTimeBetweenCollisions),
-      DamageDistanceCurve(o.DamageDistanceCurve),
-      UseNoise(o.UseNoise),
-      NoiseSize(o.NoiseSize),
-      CalculateNormals(o.CalculateNormals),
-      IgnoreDeformMeshes(o.IgnoreDeformMeshes),
-      IgnoreDeformColliders(o.IgnoreDeformColliders),
-      IgnoreFindInChildsMeshesAndColliders(o.IgnoreFindInChildsMeshesAndColliders),
-      EnableLogAndGizmo(o.EnableLogAndGizmo) {}
-
 void VehicleDamageController::CopySettings(const VehicleDamageController& other) {
-    DamageFactor = other.DamageFactor;
-    MaxCollisionMagnitude = other.MaxCollisionMagnitude;
-    MaxImpulseMagnitude = other.MaxImpulseMagnitude;
-    MaxDeformRadiusInMaxMag = other.MaxDeformRadiusInMaxMag;
-    DeformMultiplier = other.DeformMultiplier;
-    MaxContactPoints = other.MaxContactPoints;
-    MinTimeBetweenCollisions = other.MinTimeBetweenCollisions;
-    DamageDistanceCurve = other.DamageDistanceCurve;
-    UseNoise = other.UseNoise;
-    NoiseSize = other.NoiseSize;
-    CalculateNormals = other.CalculateNormals;
+    static_cast<VehicleDamageTuning&>(*this) = other;
 }
 
 Vector3 VehicleDamageController::CenterPoint() const {

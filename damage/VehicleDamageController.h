@@ -53,16 +53,8 @@ struct GizmoData {
     Vector3 Force;
 };
 
-class VehicleDamageController : public Behaviour {
-    TG_COMPONENT(VehicleDamageController)
-public:
-    static constexpr int kGizmoCount = 20;
-
-    VehicleDamageController() = default;
-    // Clones copy the designer values only; meshes and parts are collected by the clone's Start.
-    VehicleDamageController(const VehicleDamageController& o);
-
-    // Designer-set.
+// How hard a vehicle dents: the tuning values one controller can take from another (CopySettings).
+struct VehicleDamageTuning {
     float DamageFactor = 1;              // overall damage multiplier
     float MaxCollisionMagnitude = 50;    // cap on an impact force's length; force of the largest dent
     float MaxImpulseMagnitude = 35;      // cap on the scaled impulse of resting contacts
@@ -74,10 +66,25 @@ public:
     bool UseNoise = true;                // modulate vertex displacement with 2D Perlin noise
     int NoiseSize = 10;                  // noise frequency multiplier
     bool CalculateNormals = true;        // recompute mesh normals after denting
+};
+
+// What a designer sets on a VehicleDamageController: content fills it, a clone copies it; live state
+// stays in the component.
+struct VehicleDamageControllerSettings : VehicleDamageTuning {
     std::vector<Ref<tg::MeshFilter>> IgnoreDeformMeshes;        // never dented
     std::vector<Ref<tg::MeshCollider>> IgnoreDeformColliders;   // never reshaped
     std::vector<Ref<tg::Transform>> IgnoreFindInChildsMeshesAndColliders;  // strictly below: left out
     bool EnableLogAndGizmo = false;      // log each processed event and record its impacts
+};
+
+class VehicleDamageController : public Behaviour, public VehicleDamageControllerSettings {
+    TG_COMPONENT(VehicleDamageController)
+public:
+    static constexpr int kGizmoCount = 20;
+
+    VehicleDamageController() = default;
+    // Clones copy the designer values only; meshes and parts are collected by the clone's Start.
+    VehicleDamageController(const VehicleDamageController& o) : Behaviour(o), VehicleDamageControllerSettings(o) {}
 
     // Raised once per applied impact, with its data as passed in.
     Action<DamageData> OnDamageAction;

@@ -10,12 +10,6 @@ namespace tg {
 
 TG_REGISTER_COMPONENT(CarLighting);
 
-CarLighting::CarLighting(const CarLighting& o)
-    : Behaviour(o),
-      TurnsSwitchHalfRepeatTime(o.TurnsSwitchHalfRepeatTime),
-      AdditionalLighting(o.AdditionalLighting),
-      MainLightsOnStart(o.MainLightsOnStart) {}
-
 // ---- lifecycle -------------------------------------------------------------------------------
 
 void CarLighting::Start() {

@@ -19,21 +19,25 @@
 namespace tg {
 
 class CarController;
+class CarLighting;
 
 // Turn-signal states. Requesting the state that is already on turns the signal off.
 enum class TurnsStates { Off = 0, Left = 1, Right = 2, Alarm = 3 };
 
-class CarLighting : public Behaviour {
+// What a designer sets on a CarLighting: content fills it, a clone copies it; live state
+// stays in the component.
+struct CarLightingSettings {
+    float TurnsSwitchHalfRepeatTime = 0.5f;   // s, half a blink period
+    Ref<CarLighting> AdditionalLighting;      // the towed trailer's lighting, or none
+    bool MainLightsOnStart = false;           // headlights on from the start (night scenes)
+};
+
+class CarLighting : public Behaviour, public CarLightingSettings {
     TG_COMPONENT(CarLighting)
 public:
     CarLighting() = default;
     // Clones copy the designer values only; lamps, car and events are found afresh.
-    CarLighting(const CarLighting& o);
-
-    // ---- designer-set ----
-    float TurnsSwitchHalfRepeatTime = 0.5f;   // s, half a blink period
-    Ref<CarLighting> AdditionalLighting;      // the towed trailer's lighting, or none
-    bool MainLightsOnStart = false;           // headlights on from the start (night scenes)
+    CarLighting(const CarLighting& o) : Behaviour(o), CarLightingSettings(o) {}
 
     // ---- live state ----
     std::vector<Ref<LightObject>> MainLights, LeftTurnLights, RightTurnLights, BrakeLights, ReverseLights;

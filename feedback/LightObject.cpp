@@ -9,17 +9,6 @@ namespace tg {
 
 TG_REGISTER_COMPONENT(LightObject);
 
-LightObject::LightObject(const LightObject& o)
-    : GlassDO(o),
-      CarLightType(o.CarLightType),
-      LightGO(o.LightGO),
-      OnLightMaterial(o.OnLightMaterial),
-      IsSoftSwitch(o.IsSoftSwitch),
-      OnSwitchSpeed(o.OnSwitchSpeed),
-      OffSwitchSpeed(o.OffSwitchSpeed),
-      Intensity(o.Intensity),
-      EnableOnStart(o.EnableOnStart) {}
-
 Animator* LightObject::LightsAnimator() const { return m_Animator.Get(); }
 
 Color LightObject::CurrentEmission() const {

@@ -20,14 +20,9 @@ class GameObject;
 // Which kind of lamp, and which list of the car's lighting it joins.
 enum class CarLightType { Main = 0, Brake = 1, TurnLeft = 2, TurnRight = 3, Reverse = 4 };
 
-class LightObject : public GlassDO {
-    TG_COMPONENT(LightObject)
-public:
-    LightObject() = default;
-    // Clones copy the designer values only; a clone starts unlit and uninitialised.
-    LightObject(const LightObject& o);
-
-    // ---- designer-set ----
+// What a designer sets on a LightObject: content fills it, a clone copies it; live state
+// stays in the component.
+struct LightObjectSettings {
     tg::CarLightType CarLightType = tg::CarLightType::Main;
     Ref<GameObject> LightGO;            // optional light source, shown while the lamp is on
     MaterialRef OnLightMaterial;        // glass material of a lit lamp
@@ -36,6 +31,14 @@ public:
     float OffSwitchSpeed = 2;           // 1/s, fade rate when switching off
     float Intensity = 2;                // emission when on, a multiple of white
     bool EnableOnStart = false;         // lit from the start
+};
+
+class LightObject : public GlassDO, public LightObjectSettings {
+    TG_COMPONENT(LightObject)
+public:
+    LightObject() = default;
+    // Clones copy the designer values only; a clone starts unlit and uninitialised.
+    LightObject(const LightObject& o) : GlassDO(o), LightObjectSettings(o) {}
 
     // ---- live state ----
     bool LightIsOn = false;

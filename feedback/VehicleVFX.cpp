@@ -87,13 +87,6 @@ void Show(ParticleSystem* system, bool visible) {
 
 }  // namespace
 
-VehicleVFX::VehicleVFX(const VehicleVFX& o)
-    : Behaviour(o),
-      MinTimeBetweenCollisions(o.MinTimeBetweenCollisions),
-      DefaultCollisionParticles(o.DefaultCollisionParticles),
-      CollisionParticlesList(o.CollisionParticlesList),
-      TrailRef(o.TrailRef) {}
-
 // ---- creation ----------------------------------------------------------------------------------
 
 void VehicleVFX::Awake() {
@@ -291,15 +284,6 @@ void VehicleVFX::Reflect(Reflector& r) {
 }
 
 // ---- car effects -------------------------------------------------------------------------------
-
-CarVFX::CarVFX(const CarVFX& o)
-    : VehicleVFX(o),
-      ExhaustParticles(o.ExhaustParticles),
-      BackFireParticles(o.BackFireParticles),
-      BoostParticles(o.BoostParticles),
-      EngineHealth75Particles(o.EngineHealth75Particles),
-      EngineHealth50Particles(o.EngineHealth50Particles),
-      EngineHealth25Particles(o.EngineHealth25Particles) {}
 
 void CarVFX::Awake() {
     VehicleVFX::Awake();

@@ -41,20 +41,23 @@ struct CollissionParticles {
     void Reflect(Reflector& r);
 };
 
-class VehicleVFX : public Behaviour {
-    TG_COMPONENT(VehicleVFX)
-public:
-    VehicleVFX() = default;
-    // Clones copy the designer values only; trails, subscriptions and the effects object start fresh.
-    VehicleVFX(const VehicleVFX& o);
-
-    static constexpr float OffsetHitHeightForTrail = 0.05f;  // m a skid mark floats above the ground
-
-    // ---- designer data ------------------------------------------------------------------
+// What a designer sets on a VehicleVFX: content fills it, a clone copies it; live state
+// stays in the component.
+struct VehicleVFXSettings {
     float MinTimeBetweenCollisions = 0.1f;            // s between two impact effects
     Ref<ParticleSystem> DefaultCollisionParticles;    // impact effect when no entry matches
     std::vector<CollissionParticles> CollisionParticlesList;
     Ref<TrailRenderer> TrailRef;                      // skid-mark template; hidden, copied on demand
+};
+
+class VehicleVFX : public Behaviour, public VehicleVFXSettings {
+    TG_COMPONENT(VehicleVFX)
+public:
+    VehicleVFX() = default;
+    // Clones copy the designer values only; trails, subscriptions and the effects object start fresh.
+    VehicleVFX(const VehicleVFX& o) : Behaviour(o), VehicleVFXSettings(o) {}
+
+    static constexpr float OffsetHitHeightForTrail = 0.05f;  // m a skid mark floats above the ground
 
     // ---- live state ----------------------------------------------------------------------
     VehicleController* Vehicle() const { return m_Vehicle.Get(); }
@@ -98,18 +101,22 @@ protected:
     uint32_t m_Seed = 0x2545f491u;
 };
 
-class CarVFX final : public VehicleVFX {
-    TG_COMPONENT(CarVFX)
-public:
-    CarVFX() = default;
-    CarVFX(const CarVFX& o);
-
+// What a designer sets on a CarVFX: content fills it, a clone copies it; live state
+// stays in the component.
+struct CarVFXSettings {
     std::vector<Ref<ParticleSystem>> ExhaustParticles;
     std::vector<Ref<ParticleSystem>> BackFireParticles;
     std::vector<Ref<ParticleSystem>> BoostParticles;
     Ref<ParticleSystem> EngineHealth75Particles;   // optional
     Ref<ParticleSystem> EngineHealth50Particles;   // optional
     Ref<ParticleSystem> EngineHealth25Particles;   // optional
+};
+
+class CarVFX final : public VehicleVFX, public CarVFXSettings {
+    TG_COMPONENT(CarVFX)
+public:
+    CarVFX() = default;
+    CarVFX(const CarVFX& o) : VehicleVFX(o), CarVFXSettings(o) {}
 
     CarController* Car() const { return m_Car.Get(); }
 

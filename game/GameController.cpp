@@ -285,8 +285,7 @@ void GameController::TryResetCar() {
     UpdateSelectedCars();
 }
 
-GameController::GameController(const GameController& o)
-    : Singleton<GameController>(o), TimeScaleText(o.TimeScaleText), StartPositions(o.StartPositions), AllCars(o.AllCars) {}
+GameController::GameController(const GameController& o) : Singleton<GameController>(o), GameControllerSettings(o) {}
 
 GameController::~GameController() = default;
 

@@ -23,13 +23,17 @@ class Text;
 class Transform;
 class VehicleController;
 
-class GameController : public Singleton<GameController> {
-    TG_COMPONENT(GameController)
-public:
-    // Designer-set.
+// What a designer sets on the GameController: content fills it, a clone copies it; the player's
+// binding and the vehicles' templates stay in the component.
+struct GameControllerSettings {
     Ref<Text> TimeScaleText;                    // shows the time scale while it differs from 1
     std::vector<Ref<Transform>> StartPositions; // spawn points; the first is the player's start
     std::vector<Ref<CarController>> AllCars;    // every car of the scene, player's car included
+};
+
+class GameController : public Singleton<GameController>, public GameControllerSettings {
+    TG_COMPONENT(GameController)
+public:
 
     // Run-time state.
     Ref<InitializePlayer> Player1;                // the rig bound to the player's car

@@ -25,16 +25,6 @@ float SignOf(float v) { return v >= 0 ? 1.0f : -1.0f; }
 bool Alive(const Wheel* w) { return w && !w->IsDead(); }
 }  // namespace
 
-BikeController::BikeController(const BikeController& o)
-    : CarController(o),
-      Bike(o.Bike),
-      Handlebar(o.Handlebar),
-      FrontFork(o.FrontFork),
-      RearFork(o.RearFork),
-      RearForkParent(o.RearForkParent),
-      FrontComPosition(o.FrontComPosition),
-      RearComPosition(o.RearComPosition) {}
-
 Wheel* BikeController::FrontWheel() const { return Wheels.size() > 0 ? Wheels[0].Get() : nullptr; }
 Wheel* BikeController::RearWheel() const { return Wheels.size() > 1 ? Wheels[1].Get() : nullptr; }
 

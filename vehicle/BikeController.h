@@ -21,14 +21,9 @@ namespace tg {
 class Transform;
 class Wheel;
 
-class BikeController : public CarController {
-    TG_COMPONENT(BikeController)
-public:
-    BikeController() = default;
-    // Clones copy the designer values only; run-time state and event subscribers start fresh.
-    BikeController(const BikeController& o);
-
-    // ---- designer-set ----
+// What a designer sets on a BikeController: content fills it, a clone copies it; live state
+// stays in the component.
+struct BikeControllerSettings {
     BikeConfig Bike;
     Ref<Transform> Handlebar;         // handlebar model, turned by the steer angle
     Ref<Transform> FrontFork;         // front fork model, moved with the front suspension
@@ -36,6 +31,14 @@ public:
     Ref<Transform> RearForkParent;    // pivot of RearFork; made on creation when not set
     Ref<Transform> FrontComPosition;  // centre of mass while the rider leans forwards
     Ref<Transform> RearComPosition;   // centre of mass while the rider leans back
+};
+
+class BikeController : public CarController, public BikeControllerSettings {
+    TG_COMPONENT(BikeController)
+public:
+    BikeController() = default;
+    // Clones copy the designer values only; run-time state and event subscribers start fresh.
+    BikeController(const BikeController& o) : CarController(o), BikeControllerSettings(o) {}
 
     // ---- events and state ----
     Action<> OnCrashAction;           // the bike crashed

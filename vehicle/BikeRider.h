@@ -11,16 +11,19 @@ namespace tg {
 class BikeController;
 class Transform;
 
-class BikeRider final : public Behaviour {
-    TG_COMPONENT(BikeRider)
-public:
-    BikeRider() = default;
-    BikeRider(const BikeRider& o) : Behaviour(o), Torso(o.Torso), MaxPitchAngle(o.MaxPitchAngle), PitchSpeed(o.PitchSpeed) {}
-
-    // ---- designer-set ----
+// What a designer sets on a BikeRider: content fills it, a clone copies it; live state
+// stays in the component.
+struct BikeRiderSettings {
     Ref<Transform> Torso;       // the upper body, pivoting at the hip
     float MaxPitchAngle = 15;   // deg forwards at full pitch input (the same back)
     float PitchSpeed = 90;      // deg/s the upper body turns towards the input
+};
+
+class BikeRider final : public Behaviour, public BikeRiderSettings {
+    TG_COMPONENT(BikeRider)
+public:
+    BikeRider() = default;
+    BikeRider(const BikeRider& o) : Behaviour(o), BikeRiderSettings(o) {}
 
     float CurrentPitchAngle() const { return m_Pitch; }  // deg, positive forwards
 

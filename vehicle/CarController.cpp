@@ -14,17 +14,6 @@ namespace tg {
 
 TG_REGISTER_COMPONENT(CarController);
 
-CarController::CarController(const CarController& o)
-    : VehicleController(o),
-      Engine(o.Engine),
-      Gearbox(o.Gearbox),
-      Steer(o.Steer),
-      EngineDamageableObject(o.EngineDamageableObject),
-      SteerWheel(o.SteerWheel),
-      SteerWheelMaxAngle(o.SteerWheelMaxAngle),
-      TrailerConnectorMask(o.TrailerConnectorMask),
-      TrailerConnectorPosition(o.TrailerConnectorPosition) {}
-
 ICarControl* CarController::OwnControl() const { return GetComponent<ICarControl>(); }
 
 void CarController::Awake() {

@@ -29,14 +29,9 @@ class TrailerController;
 class Transform;
 class Wheel;
 
-class CarController : public VehicleController {
-    TG_COMPONENT(CarController)
-public:
-    CarController() = default;
-    // Clones copy the designer values only; run-time state and event subscribers start fresh.
-    CarController(const CarController& o);
-
-    // ---- designer-set ----
+// What a designer sets on a CarController: content fills it, a clone copies it; live state
+// stays in the component.
+struct CarControllerSettings {
     EngineConfig Engine;
     GearboxConfig Gearbox;
     SteerConfig Steer;
@@ -45,6 +40,14 @@ public:
     float SteerWheelMaxAngle = 0;                   // deg, its rotation at full steer
     int TrailerConnectorMask = 0;                   // layers of trailers' hitch trigger volumes
     Ref<Transform> TrailerConnectorPosition;        // the car's hitch point
+};
+
+class CarController : public VehicleController, public CarControllerSettings {
+    TG_COMPONENT(CarController)
+public:
+    CarController() = default;
+    // Clones copy the designer values only; run-time state and event subscribers start fresh.
+    CarController(const CarController& o) : VehicleController(o), CarControllerSettings(o) {}
 
     // ---- control ----
     // The control source (null once a source component is destroyed). When nothing set one

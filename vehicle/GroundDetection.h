@@ -13,14 +13,18 @@
 
 namespace tg {
 
-class GroundDetection : public Singleton<GroundDetection> {
+// What a designer sets on the GroundDetection: content fills it, a clone copies it; the caches
+// stay in the component.
+struct GroundDetectionSettings {
+    // Surface for colliders without a ground entity and for wheels in the air.
+    Ref<GroundConfig> DefaultGroundConfig;
+};
+
+class GroundDetection : public Singleton<GroundDetection>, public GroundDetectionSettings {
     TG_COMPONENT(GroundDetection)
 public:
     GroundDetection() = default;
-    GroundDetection(const GroundDetection& o);
-
-    // Designer-set: surface for colliders without a ground entity and for wheels in the air.
-    Ref<GroundConfig> DefaultGroundConfig;
+    GroundDetection(const GroundDetection& o) : Singleton<GroundDetection>(o), GroundDetectionSettings(o) {}
 
     // The default surface of the scene's instance, creating the instance from the settings first
     // when the scene has none ("GroundDetection has been created").

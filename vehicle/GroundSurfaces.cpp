@@ -44,14 +44,6 @@ void TerrainGroundConfig::Reflect(Reflector& r) {
     r.Field("GroundConfig", GroundConfig);
 }
 
-TerrainGroundEntity::TerrainGroundEntity(const TerrainGroundEntity& o)
-    : IGroundEntity(o),
-      DefaultConfig(o.DefaultConfig),
-      GroundConfigs(o.GroundConfigs),
-      DominateTextures(o.DominateTextures),
-      StepX(o.StepX),
-      StepZ(o.StepZ) {}
-
 int TerrainGroundEntity::GridWidth() const {
     return TerrainData ? TerrainData->alphamapResolution : 0;
 }
@@ -148,9 +140,6 @@ void TerrainGroundEntity::Reflect(Reflector& r) {
 }
 
 // ---- ground detection --------------------------------------------------------------------------
-
-GroundDetection::GroundDetection(const GroundDetection& o)
-    : Singleton<GroundDetection>(o), DefaultGroundConfig(o.DefaultGroundConfig) {}
 
 GroundConfig* GroundDetection::GetDefaultGroundConfig() {
     if (!Instance()) {

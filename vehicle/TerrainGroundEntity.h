@@ -23,13 +23,9 @@ struct TerrainGroundConfig {
     void Reflect(Reflector& r);
 };
 
-class TerrainGroundEntity final : public IGroundEntity {
-    TG_COMPONENT(TerrainGroundEntity)
-public:
-    TerrainGroundEntity() = default;
-    TerrainGroundEntity(const TerrainGroundEntity& o);
-
-    // Designer-set.
+// What a designer sets on a TerrainGroundEntity, and the grid stored with the scene: content
+// fills it, a clone copies it; what is built on creation stays in the component.
+struct TerrainGroundEntitySettings {
     Ref<GroundConfig> DefaultConfig;              // for layers without an entry
     std::vector<TerrainGroundConfig> GroundConfigs;  // surface per layer; the first entry of an index wins
 
@@ -37,6 +33,13 @@ public:
     std::vector<uint8_t> DominateTextures;        // dominant layer per weight-grid cell
     float StepX = 0;                              // m, world size of one cell along x
     float StepZ = 0;                              // m, world size of one cell along z
+};
+
+class TerrainGroundEntity final : public IGroundEntity, public TerrainGroundEntitySettings {
+    TG_COMPONENT(TerrainGroundEntity)
+public:
+    TerrainGroundEntity() = default;
+    TerrainGroundEntity(const TerrainGroundEntity& o) : IGroundEntity(o), TerrainGroundEntitySettings(o) {}
 
     // Built on creation.
     std::map<uint8_t, Ref<GroundConfig>> GroundConfigsDictionary;

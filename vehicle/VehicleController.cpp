@@ -15,14 +15,6 @@ namespace tg {
 
 TG_REGISTER_COMPONENT(VehicleController);
 
-VehicleController::VehicleController(const VehicleController& o)
-    : Behaviour(o),
-      ShowBoundsGizmo(o.ShowBoundsGizmo),
-      VehicleName(o.VehicleName),
-      Wheels(o.Wheels),
-      COM(o.COM),
-      BaseViews(o.BaseViews) {}
-
 void VehicleController::Awake() {
     _RB = Ref<Rigidbody>(GetComponent<Rigidbody>());
     if (!_RB) Debug::LogError("[{0}] VehicleController without Rigidbody", gameObject().Name());

@@ -25,19 +25,22 @@ class Rigidbody;
 class Transform;
 class Wheel;
 
-class VehicleController : public Behaviour {
-    TG_COMPONENT(VehicleController)
-public:
-    VehicleController() = default;
-    // Clones copy the designer values only; run-time state and event subscribers start fresh.
-    VehicleController(const VehicleController& o);
-
-    // ---- designer-set ----
+// What a designer sets on a VehicleController: content fills it, a clone copies it; live state
+// stays in the component.
+struct VehicleControllerSettings {
     bool ShowBoundsGizmo = false;            // editor-only debug drawing
     std::string VehicleName;                 // the model; matched against the settings' vehicles
     std::vector<Ref<Wheel>> Wheels;          // all wheels, in designer order
     Ref<Transform> COM;                      // its local position becomes the body's centre of mass
     std::vector<Ref<Renderer>> BaseViews;    // renderers whose visibility decides VehicleIsVisible
+};
+
+class VehicleController : public Behaviour, public VehicleControllerSettings {
+    TG_COMPONENT(VehicleController)
+public:
+    VehicleController() = default;
+    // Clones copy the designer values only; run-time state and event subscribers start fresh.
+    VehicleController(const VehicleController& o) : Behaviour(o), VehicleControllerSettings(o) {}
 
     // ---- events ----
     // The body first touched another body (the vehicle, the contact record).

@@ -24,16 +24,6 @@ constexpr int kSubstepsBelow = 13;
 constexpr int kSubstepsAbove = 8;
 }  // namespace
 
-Wheel::Wheel(const Wheel& o)
-    : MoveableDO(o),
-      SteerPercent(o.SteerPercent),
-      DriveWheel(o.DriveWheel),
-      MaxBrakeTorque(o.MaxBrakeTorque),
-      HandBrakeWheel(o.HandBrakeWheel),
-      WheelView(o.WheelView),
-      BrakeSupport(o.BrakeSupport),
-      MaxVisualDamageAngle(o.MaxVisualDamageAngle) {}
-
 void Wheel::Awake() {
     VehicleController* vehicle = GetComponentInParent<VehicleController>();
     if (!vehicle) {
@@ -97,10 +87,8 @@ void Wheel::SetCurrentGroundConfig(GroundConfig* config) {
     _CurrentGroundConfig = Ref<GroundConfig>(config);
     if (!config) return;
     if (tg::WheelCollider* wc = _WheelCollider.Get()) {
-        // Only the stiffness changes: slips and values at the knots stay as set on the wheel.
-        const float stiffness = Mathf::IsFinite(config->WheelStiffness) ? config->WheelStiffness : 1.0f;
-        wc->forwardFriction.stiffness = stiffness;
-        wc->sidewaysFriction.stiffness = stiffness;
+        // The surface's grip scales the curves; the curves themselves stay as the designer set them.
+        wc->groundStiffness = Mathf::IsFinite(config->WheelStiffness) ? config->WheelStiffness : 1.0f;
     }
 }
 

@@ -21,15 +21,9 @@ namespace tg {
 class Transform;
 class VehicleController;
 
-class Wheel : public MoveableDO {
-    TG_COMPONENT(Wheel)
-public:
-    Wheel() = default;
-    Wheel(const Wheel& o);
-
-    static constexpr float TemperatureChangeSpeed = 0.1f;  // temperature change per second
-
-    // ---- designer-set ----
+// What a designer sets on a Wheel: content fills it, a clone copies it; live state
+// stays in the component.
+struct WheelSettings {
     float SteerPercent = 0;             // share of the car's steer angle; negative steers the other way
     bool DriveWheel = false;            // the engine drives this wheel
     float MaxBrakeTorque = 0;           // N·m at full brake
@@ -37,6 +31,15 @@ public:
     Ref<Transform> WheelView;           // the visible wheel model
     Ref<Transform> BrakeSupport;        // optional caliper model: follows position and steer, no spin
     float MaxVisualDamageAngle = 5;     // deg of model twist for damage equal to full health
+};
+
+class Wheel : public MoveableDO, public WheelSettings {
+    TG_COMPONENT(Wheel)
+public:
+    Wheel() = default;
+    Wheel(const Wheel& o) : MoveableDO(o), WheelSettings(o) {}
+
+    static constexpr float TemperatureChangeSpeed = 0.1f;  // temperature change per second
 
     // Writable flag read by the vehicle particles; nothing in the vehicle sets it.
     bool StopEmitFX = false;
@@ -63,7 +66,8 @@ public:
     Quaternion Rotation() const { return _Rotation; }
 
     // The surface under the wheel. Setting the same object does nothing; another one is stored
-    // and its WheelStiffness becomes the stiffness of both friction curves of the physics wheel.
+    // and its WheelStiffness becomes the physics wheel's ground stiffness, which scales both of
+    // its friction curves (the curves keep the designer's values).
     GroundConfig* CurrentGroundConfig() const { return _CurrentGroundConfig.Get(); }
     void SetCurrentGroundConfig(GroundConfig* config);
     // The scene's default surface.

@@ -8,7 +8,6 @@ namespace tg {
 
 TG_REGISTER_COMPONENT(MeshFilter);
 
-MeshFilter::MeshFilter(const MeshFilter& o) : Component(o), mesh(o.mesh), meshName(o.meshName), generator(o.generator) {}
 
 const std::shared_ptr<Mesh>& MeshFilter::sharedMesh() {
     if (!mesh) {

@@ -3,6 +3,7 @@
 
 #include "engine/core/Registry.h"
 
+#include <algorithm>
 #include <unordered_map>
 
 #include "engine/core/Asset.h"
@@ -18,7 +19,18 @@ std::unordered_map<std::string, AssetType>& Assets() {
     static std::unordered_map<std::string, AssetType> m;
     return m;
 }
+template <class Map>
+std::vector<std::string> SortedNames(const Map& m) {
+    std::vector<std::string> names;
+    names.reserve(m.size());
+    for (const auto& [name, type] : m) names.push_back(name);
+    std::sort(names.begin(), names.end());
+    return names;
+}
 } // namespace
+
+std::vector<std::string> Registry::ComponentTypeNames() { return SortedNames(Components()); }
+std::vector<std::string> Registry::AssetTypeNames() { return SortedNames(Assets()); }
 
 void Registry::AddComponentType(ComponentType t) {
     std::string name = t.name;

@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/core/Component.h"
 
@@ -26,8 +27,10 @@ class Registry {
 public:
     static void AddComponentType(ComponentType t);
     static const ComponentType* FindComponentType(const std::string& name);
+    static std::vector<std::string> ComponentTypeNames();  // every registered component type, sorted
     static void AddAssetType(AssetType t);
     static const AssetType* FindAssetType(const std::string& name);
+    static std::vector<std::string> AssetTypeNames();      // every registered settings asset type, sorted
 };
 
 namespace detail {

@@ -15,8 +15,6 @@ namespace tg {
 
 TG_REGISTER_COMPONENT(Transform);
 
-Transform::Transform(const Transform& o)
-    : Component(o), m_LocalPosition(o.m_LocalPosition), m_LocalRotation(o.m_LocalRotation), m_LocalScale(o.m_LocalScale) {}
 
 void Transform::MarkDirty() {
     if (m_WorldDirty) return;

@@ -10,11 +10,19 @@
 
 namespace tg {
 
-class Transform final : public Component {
+// The local pose: what content and a clone give an object; parent, children and the world pose
+// cached from them stay in the transform.
+struct TransformPose {
+    Vector3 m_LocalPosition;
+    Quaternion m_LocalRotation;
+    Vector3 m_LocalScale = Vector3::One();
+};
+
+class Transform final : public Component, private TransformPose {
     TG_COMPONENT(Transform)
 public:
     Transform() = default;
-    Transform(const Transform& o);  // copies the local pose; parent and children are not copied
+    Transform(const Transform& o) : Component(o), TransformPose(o) {}  // copies the local pose; parent and children are not copied
 
     // World space.
     Vector3 position() const;
@@ -83,9 +91,6 @@ private:
     void MarkDirty();
     void UpdateWorld() const;
 
-    Vector3 m_LocalPosition;
-    Quaternion m_LocalRotation;
-    Vector3 m_LocalScale = Vector3::One();
     Transform* m_Parent = nullptr;
     std::vector<Transform*> m_Children;
     mutable Matrix4x4 m_World;

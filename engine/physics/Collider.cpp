@@ -30,8 +30,7 @@ Collider::Collider() {
     ++PhysicsRegistry::Get().version;
 }
 
-Collider::Collider(const Collider& o)
-    : Component(o), m_Enabled(o.m_Enabled), m_IsTrigger(o.m_IsTrigger), m_Material(o.m_Material) {
+Collider::Collider(const Collider& o) : Component(o), ColliderSettings(o) {
     PhysicsRegistry::Get().colliders.push_back(this);
     ++PhysicsRegistry::Get().version;
 }

@@ -43,7 +43,15 @@ struct ShapeDescription {
     bool operator==(const ShapeDescription&) const = default;
 };
 
-class Collider : public Component {
+// What a designer sets on every collider (each shape adds its own sizes): content fills it, a
+// clone copies it; the shape's handle stays in the component.
+struct ColliderSettings {
+    bool m_Enabled = true;
+    bool m_IsTrigger = false;
+    PhysicMaterial m_Material;
+};
+
+class Collider : public Component, protected ColliderSettings {
 public:
     Collider();
     Collider(const Collider& o);
@@ -72,9 +80,6 @@ public:
     void Internal_ClearShapeDirty() { m_ShapeDirty = false; }
 
 protected:
-    bool m_Enabled = true;
-    bool m_IsTrigger = false;
-    PhysicMaterial m_Material;
     bool m_ShapeDirty = true;
     ColliderHandle* m_Handle = nullptr;
 };

@@ -34,10 +34,7 @@ Joint::Joint() {
     ++PhysicsRegistry::Get().version;
 }
 
-Joint::Joint(const Joint& o)
-    : Component(o), connectedBody(o.connectedBody), anchor(o.anchor), axis(o.axis),
-      autoConfigureConnectedAnchor(o.autoConfigureConnectedAnchor), connectedAnchor(o.connectedAnchor),
-      breakForce(o.breakForce), breakTorque(o.breakTorque), enableCollision(o.enableCollision) {
+Joint::Joint(const Joint& o) : Component(o), JointSettings(o) {
     PhysicsRegistry::Get().joints.push_back(this);
     ++PhysicsRegistry::Get().version;
 }

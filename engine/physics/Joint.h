@@ -18,11 +18,10 @@ struct JointLimits {
     void Reflect(Reflector& r);
 };
 
-class Joint : public Component {
-public:
-    Joint();
-    Joint(const Joint& o);
-    ~Joint() override;
+// What a designer sets on every joint (each kind adds its own limits and drives): content fills
+// it, a clone copies it; the joint's handle stays in the component.
+struct JointSettings {
+    static constexpr float Mathf_Infinity() { return 3.4e38f; }
 
     Ref<Rigidbody> connectedBody;            // null: the world
     Vector3 anchor;                          // local to this body
@@ -32,6 +31,13 @@ public:
     float breakForce = Mathf_Infinity();     // N
     float breakTorque = Mathf_Infinity();    // N·m
     bool enableCollision = false;            // between the joined bodies
+};
+
+class Joint : public Component, public JointSettings {
+public:
+    Joint();
+    Joint(const Joint& o);
+    ~Joint() override;
 
     Vector3 currentForce() const;            // last step's reaction force, N
     Vector3 currentTorque() const;

@@ -376,8 +376,8 @@ void SolveTyre(WheelContact& c, float hstep, Measure&& measure, Apply&& apply) {
     c.sideSlip = vLat * invDenom;
     const WheelFrictionCurve& ff = w.forwardFriction;
     const WheelFrictionCurve& sf = w.sidewaysFriction;
-    float muF = ff.Evaluate(Mathf::Max(std::fabs(c.fwdSlip), ff.extremumSlip));
-    float muS = sf.Evaluate(Mathf::Max(std::fabs(c.sideSlip), sf.extremumSlip));
+    float muF = ff.Evaluate(Mathf::Max(std::fabs(c.fwdSlip), ff.extremumSlip)) * w.groundStiffness;
+    float muS = sf.Evaluate(Mathf::Max(std::fabs(c.sideSlip), sf.extremumSlip)) * w.groundStiffness;
     float maxF = Mathf::Max(0.0f, muF) * c.load * hstep;
     float maxS = Mathf::Max(0.0f, muS) * c.load * hstep;
     // Impulses that would cancel the slip velocities.

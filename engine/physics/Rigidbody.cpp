@@ -27,10 +27,7 @@ Rigidbody::Rigidbody() {
     ++PhysicsRegistry::Get().version;
 }
 
-Rigidbody::Rigidbody(const Rigidbody& o)
-    : Component(o), m_Mass(o.m_Mass), m_Drag(o.m_Drag), m_AngularDrag(o.m_AngularDrag),
-      m_IsKinematic(o.m_IsKinematic), m_UseGravity(o.m_UseGravity), m_Interpolation(o.m_Interpolation),
-      m_CenterOfMass(o.m_CenterOfMass), m_CenterOfMassSet(o.m_CenterOfMassSet) {
+Rigidbody::Rigidbody(const Rigidbody& o) : Component(o), RigidbodySettings(o) {
     PhysicsRegistry::Get().bodies.push_back(this);
     ++PhysicsRegistry::Get().version;
 }

@@ -14,7 +14,20 @@ enum class RigidbodyInterpolation { None, Interpolate };
 
 struct BodyHandle;  // the physics backend's record (private)
 
-class Rigidbody final : public Component {
+// What a designer sets on a Rigidbody: content fills it, a clone copies it; the body's handle and
+// pending velocities stay in the component.
+struct RigidbodySettings {
+    float m_Mass = 1.0f;
+    float m_Drag = 0.0f;
+    float m_AngularDrag = 0.05f;
+    bool m_IsKinematic = false;
+    bool m_UseGravity = true;
+    RigidbodyInterpolation m_Interpolation = RigidbodyInterpolation::None;
+    Vector3 m_CenterOfMass;
+    bool m_CenterOfMassSet = false;
+};
+
+class Rigidbody final : public Component, private RigidbodySettings {
     TG_COMPONENT(Rigidbody)
 public:
     Rigidbody();
@@ -72,14 +85,6 @@ public:
     void Internal_SetHandle(BodyHandle* h) { m_Handle = h; }
 
 private:
-    float m_Mass = 1.0f;
-    float m_Drag = 0.0f;
-    float m_AngularDrag = 0.05f;
-    bool m_IsKinematic = false;
-    bool m_UseGravity = true;
-    RigidbodyInterpolation m_Interpolation = RigidbodyInterpolation::None;
-    Vector3 m_CenterOfMass;
-    bool m_CenterOfMassSet = false;
     BodyHandle* m_Handle = nullptr;
     // Held while the body is not in a world yet (set before the first step).
     Vector3 m_PendingVelocity;

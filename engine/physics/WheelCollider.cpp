@@ -31,13 +31,7 @@ WheelCollider::WheelCollider() {
     ++PhysicsRegistry::Get().version;
 }
 
-WheelCollider::WheelCollider(const WheelCollider& o)
-    : Component(o), center(o.center), radius(o.radius), mass(o.mass), wheelDampingRate(o.wheelDampingRate),
-      suspensionDistance(o.suspensionDistance), forceAppPointDistance(o.forceAppPointDistance),
-      suspensionSpring(o.suspensionSpring), forwardFriction(o.forwardFriction),
-      sidewaysFriction(o.sidewaysFriction), motorTorque(o.motorTorque), brakeTorque(o.brakeTorque),
-      steerAngle(o.steerAngle), m_SubstepThreshold(o.m_SubstepThreshold), m_StepsBelow(o.m_StepsBelow),
-      m_StepsAbove(o.m_StepsAbove), m_Enabled(o.m_Enabled) {
+WheelCollider::WheelCollider(const WheelCollider& o) : Component(o), WheelColliderSettings(o) {
     PhysicsRegistry::Get().wheels.push_back(this);
     ++PhysicsRegistry::Get().version;
 }

@@ -51,14 +51,9 @@ struct WheelHit {
     Collider* collider = nullptr;
 };
 
-class WheelCollider final : public Component {
-    TG_COMPONENT(WheelCollider)
-public:
-    WheelCollider();
-    WheelCollider(const WheelCollider& o);
-    ~WheelCollider() override;
-
-    // Designer values.
+// What a designer sets on a WheelCollider (and the sub-steps its vehicle configures): content
+// fills it, a clone copies it; commands and contact state stay in the component.
+struct WheelColliderSettings {
     Vector3 center;                     // wheel centre at full extension, local
     float radius = 0.35f;               // m
     float mass = 20.0f;                 // kg
@@ -68,11 +63,28 @@ public:
     JointSpring suspensionSpring{35000.0f, 4500.0f, 0.5f};
     WheelFrictionCurve forwardFriction{0.4f, 1.0f, 0.8f, 0.5f, 1.0f};
     WheelFrictionCurve sidewaysFriction{0.2f, 1.0f, 0.5f, 0.75f, 1.0f};
+    float m_SubstepThreshold = 5.0f;
+    int m_StepsBelow = 5;
+    int m_StepsAbove = 5;
+
+protected:
+    bool m_Enabled = true;
+};
+
+class WheelCollider final : public Component, public WheelColliderSettings {
+    TG_COMPONENT(WheelCollider)
+public:
+    WheelCollider();
+    WheelCollider(const WheelCollider& o);
+    ~WheelCollider() override;
 
     // Commands (hold until changed).
     float motorTorque = 0;              // N·m, positive drives forward
     float brakeTorque = 0;              // N·m, ≥ 0
     float steerAngle = 0;               // degrees about the local up axis, positive to the right
+    // The grip of the surface under the wheel: it scales both friction curves, whose own
+    // stiffness stays as the designer set it (the vehicle's wheel sets it from the ground).
+    float groundStiffness = 1;
 
     bool enabled() const { return m_Enabled; }
     void SetEnabled(bool e);            // a disabled wheel neither pushes nor reports ground
@@ -99,12 +111,8 @@ public:
     float m_Compression = 0;
     bool m_Grounded = false;
     WheelHit m_Hit;
-    float m_SubstepThreshold = 5.0f;
-    int m_StepsBelow = 5;
-    int m_StepsAbove = 5;
 
 private:
-    bool m_Enabled = true;
     WheelHandle* m_Handle = nullptr;
 };
 

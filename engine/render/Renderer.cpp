@@ -114,10 +114,6 @@ bool MaterialPropertyBlock::SetColor(const std::string& property, Color c) {
     return false;
 }
 
-Renderer::Renderer(const Renderer& o)
-    : Component(o), materials(o.materials), propertyBlock(o.propertyBlock), castShadows(o.castShadows),
-      receiveShadows(o.receiveShadows), m_Enabled(o.m_Enabled) {}
-
 void Renderer::Reflect(Reflector& r) {
     r.Field("enabled", m_Enabled);
     size_t n = materials.size();

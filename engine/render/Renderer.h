@@ -65,10 +65,22 @@ struct MaterialPropertyBlock {
     void Clear() { hasColor = hasEmission = false; }
 };
 
-class Renderer : public Component {
+// What a designer sets on every renderer: content fills it, a clone copies it (materials are
+// shared with the original until replaced); visibility stays in the renderer.
+struct RendererSettings {
+    std::vector<std::shared_ptr<Material>> materials;   // one per sub-mesh
+    MaterialPropertyBlock propertyBlock;
+    bool castShadows = true;
+    bool receiveShadows = true;
+
+protected:
+    bool m_Enabled = true;
+};
+
+class Renderer : public Component, public RendererSettings {
 public:
     Renderer() = default;
-    Renderer(const Renderer& o);  // materials are shared with the original until replaced
+    Renderer(const Renderer& o) : Component(o), RendererSettings(o) {}
 
     bool enabled() const { return m_Enabled; }
     void SetEnabled(bool e) { m_Enabled = e; }
@@ -77,11 +89,7 @@ public:
     // World-space bounds.
     virtual Bounds bounds() const = 0;
 
-    std::vector<std::shared_ptr<Material>> materials;   // one per sub-mesh
     std::shared_ptr<Material> material() const { return materials.empty() ? nullptr : materials[0]; }
-    MaterialPropertyBlock propertyBlock;
-    bool castShadows = true;
-    bool receiveShadows = true;
 
     // Content: "materials": [{material fields}, ...], "castShadows", "receiveShadows".
     void Reflect(Reflector& r) override;
@@ -89,7 +97,6 @@ public:
     void Internal_SetVisible(bool v) { m_Visible = v; }
 
 protected:
-    bool m_Enabled = true;
     bool m_Visible = false;
 };
 

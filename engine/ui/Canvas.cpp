@@ -25,9 +25,7 @@ std::vector<Canvas*>& AllCanvases() {
 
 Canvas::Canvas() { AllCanvases().push_back(this); }
 
-Canvas::Canvas(const Canvas& o)
-    : Behaviour(o), referenceResolution(o.referenceResolution), matchWidthOrHeight(o.matchWidthOrHeight),
-      sortingOrder(o.sortingOrder) {
+Canvas::Canvas(const Canvas& o) : Behaviour(o), CanvasSettings(o) {
     AllCanvases().push_back(this);
 }
 

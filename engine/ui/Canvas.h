@@ -11,16 +11,19 @@
 
 namespace tg {
 
-class Canvas final : public Behaviour {
-    TG_COMPONENT(Canvas)
-public:
-    Canvas();
-    Canvas(const Canvas& o);
-    ~Canvas() override;
-
+// What a designer sets on a Canvas: content fills it, a clone copies it.
+struct CanvasSettings {
     Vector2 referenceResolution{1920, 1080};   // canvas units
     float matchWidthOrHeight = 0.5f;           // 0 … 1
     int sortingOrder = 0;
+};
+
+class Canvas final : public Behaviour, public CanvasSettings {
+    TG_COMPONENT(Canvas)
+public:
+    Canvas();
+    Canvas(const Canvas& o);  // the copy joins the list of canvases
+    ~Canvas() override;
 
     // Pixels per canvas unit on the current screen.
     float scaleFactor() const;

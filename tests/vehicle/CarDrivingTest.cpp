@@ -160,8 +160,7 @@ TEST_F(Driving, SurfaceChangeSetsTheStiffnessOnce) {
         if (now != last) { ++changes; last = now; }
     }
     EXPECT_EQ(last, ice);
-    EXPECT_FLOAT_EQ(frontLeft->forwardFriction.stiffness, ice->WheelStiffness);
-    EXPECT_FLOAT_EQ(frontLeft->sidewaysFriction.stiffness, ice->WheelStiffness);
+    EXPECT_FLOAT_EQ(frontLeft->groundStiffness, ice->WheelStiffness);
     EXPECT_EQ(changes, 2) << "asphalt once, ice once";
 }
 

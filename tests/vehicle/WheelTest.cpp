@@ -115,17 +115,17 @@ TEST_F(WheelWorld, SurfaceChangesApplyTheStiffnessOnce) {
     standOn(sandBox);
     Steps(1);
     EXPECT_EQ(wheel->CurrentGroundConfig(), &sand);
-    EXPECT_FLOAT_EQ(wc->forwardFriction.stiffness, 0.5f);
-    EXPECT_FLOAT_EQ(wc->sidewaysFriction.stiffness, 0.5f);
+    EXPECT_FLOAT_EQ(wc->groundStiffness, 0.5f);
     // Staying on the same surface re-applies nothing: a stiffness changed by hand stays.
-    wc->forwardFriction.stiffness = 0.9f;
+    wc->groundStiffness = 0.9f;
     Steps(5);
-    EXPECT_FLOAT_EQ(wc->forwardFriction.stiffness, 0.9f);
+    EXPECT_FLOAT_EQ(wc->groundStiffness, 0.9f);
     standOn(iceBox);
     Steps(1);
-    EXPECT_FLOAT_EQ(wc->forwardFriction.stiffness, 0.15f);
-    EXPECT_FLOAT_EQ(wc->sidewaysFriction.stiffness, 0.15f);
-    // The curve shape stays as the designer set it.
+    EXPECT_FLOAT_EQ(wc->groundStiffness, 0.15f);
+    // The designer's curves are never written: the surface's grip is kept beside them.
+    for (const WheelFrictionCurve* curve : {&wc->forwardFriction, &wc->sidewaysFriction})
+        EXPECT_FLOAT_EQ(curve->stiffness, 1.0f);
     EXPECT_FLOAT_EQ(wc->forwardFriction.extremumSlip, WheelFrictionCurve{}.extremumSlip);
     // Lifted: back to the scene default.
     wc->m_Grounded = false;
