@@ -18,9 +18,6 @@ namespace tg {
 TG_REGISTER_COMPONENT(BikeController);
 
 namespace {
-// Control values from outside held to their ranges; a NaN reads as centred.
-float Axis(float v) { return Mathf::IsFinite(v) ? Mathf::Clamp(v, -1.0f, 1.0f) : 0.0f; }
-float Pedal(float v) { return Mathf::IsFinite(v) ? Mathf::Clamp01(v) : 0.0f; }
 float SignOf(float v) { return v >= 0 ? 1.0f : -1.0f; }
 bool Alive(const Wheel* w) { return w && !w->IsDead(); }
 }  // namespace
@@ -119,8 +116,8 @@ void BikeController::FixedUpdate() {
     // 6. The rider.
     const ICarControl* control = CarControl();
     if (control) {
-        AdditionalYawAngular = front->IsGrounded() ? 0.0f : Bike.MaxYawAngularInAir * Axis(control->Horizontal());
-        const float p = Axis(control->Pitch());
+        AdditionalYawAngular = front->IsGrounded() ? 0.0f : Bike.MaxYawAngularInAir * ControlAxis(control->Horizontal());
+        const float p = ControlAxis(control->Pitch());
         if (VehicleIsGrounded()) {
             AdditionalPitchAngular = 0;
             // The rider's lean fades as the slope under the bike steepens: leaning forwards counts
@@ -147,7 +144,7 @@ void BikeController::FixedUpdate() {
     //    body's own speed is driven towards the target at 5 m/s².
     if (CurrentGear() == -1) {
         rear->SetMotorTorque(rear->RPM() == 0 ? -0.001f : 0.0f, true);
-        const float input = control ? Pedal(control->BrakeReverse()) : 0.0f;
+        const float input = control ? ControlPedal(control->BrakeReverse()) : 0.0f;
         u.z = Mathf::MoveTowards(u.z, -input * Bike.TargetReverseSpeed, 5.0f * dt);
         rb->SetVelocity(t.TransformDirection(u));
     }

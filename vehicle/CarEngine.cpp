@@ -31,8 +31,7 @@ bool CarController::InHandBrake() const {
 float CarController::HorizontalControl() const {
     const ICarControl* control = CarControl();
     if (!control || BlockControl) return 0;
-    const float h = control->Horizontal();
-    return Mathf::IsFinite(h) ? Mathf::Clamp(h, -1.0f, 1.0f) : 0.0f;
+    return ControlAxis(control->Horizontal());
 }
 
 float CarController::CurrentMotorTorque() const {
@@ -48,11 +47,6 @@ void CarController::PlayBackfireWithProbability(float probability) {
     if (Random::Value() <= probability) SafeInvoke(BackFireAction);
 }
 
-namespace {
-// Control values from outside are held to their documented ranges; a NaN reads as released.
-float Pedal(float v) { return Mathf::IsFinite(v) ? Mathf::Clamp01(v) : 0.0f; }
-}  // namespace
-
 void CarController::FixedUpdateEngine() {
     const float dt = Time::deltaTime();
 
@@ -62,11 +56,11 @@ void CarController::FixedUpdateEngine() {
     if (!control || BlockControl) {
         CurrentBrake = 0;
     } else if (Gearbox.AutomaticGearBox && CurrentGear() < 0) {
-        throttle = Pedal(control->BrakeReverse());
-        CurrentBrake = Pedal(control->Acceleration());
+        throttle = ControlPedal(control->BrakeReverse());
+        CurrentBrake = ControlPedal(control->Acceleration());
     } else {
-        throttle = Pedal(control->Acceleration());
-        CurrentBrake = Pedal(control->BrakeReverse());
+        throttle = ControlPedal(control->Acceleration());
+        CurrentBrake = ControlPedal(control->BrakeReverse());
     }
     // 2. A worn engine gives only part of the throttle.
     CurrentAcceleration = throttle * EngineHealth();

@@ -94,7 +94,8 @@ void Wheel::SetCurrentGroundConfig(GroundConfig* config) {
 
 void Wheel::SetMotorTorque(float motorTorque, bool forceSetTroque) {
     if (!DriveWheel && !forceSetTroque) return;
-    if (tg::WheelCollider* wc = _WheelCollider.Get()) wc->motorTorque = Mathf::IsFinite(motorTorque) ? motorTorque : 0.0f;
+    // The torque comes from the drivetrain; the physics wheel takes a non-finite command as 0.
+    if (tg::WheelCollider* wc = _WheelCollider.Get()) wc->motorTorque = motorTorque;
 }
 
 void Wheel::SetSteerAngle(float steerAngle) {
@@ -108,7 +109,7 @@ void Wheel::SetHandBrake(bool handBrake) {
 
 void Wheel::SetBrakeTorque(float brakeTorque) {
     if (tg::WheelCollider* wc = _WheelCollider.Get())
-        wc->brakeTorque = Mathf::IsFinite(brakeTorque) ? Mathf::Max(0.0f, MaxBrakeTorque * brakeTorque) : 0.0f;
+        wc->brakeTorque = Mathf::Max(0.0f, MaxBrakeTorque * brakeTorque);  // the pedal was read once, by the car
 }
 
 void Wheel::FixedUpdate() {

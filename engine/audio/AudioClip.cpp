@@ -7,9 +7,12 @@
 
 #include "engine/audio/Synth.h"
 #include "engine/core/Asset.h"
+#include "engine/core/EngineState.h"
 #include "engine/core/Log.h"
 
 namespace tg {
+
+TG_ENGINE_STATE(AudioClips, [] { AudioClip::ClearCache(); });  // clips of the content root in use
 
 namespace {
 std::map<std::string, std::shared_ptr<AudioClip>>& Cache() {

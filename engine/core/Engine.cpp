@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "engine/core/Asset.h"
+#include "engine/core/EngineState.h"
 #include "engine/core/Log.h"
 #include "engine/core/RunReport.h"
 #include "engine/core/Runtime.h"
@@ -42,6 +43,7 @@ Engine::Engine(Options o) : m_Options(std::move(o)) {
     s_Current = this;
     Runtime::Get().UnloadAll();
     Resources::UnloadAll();
+    EngineState::ResetAll();
     Resources::SetContentRoot(m_Options.contentRoot);
     Random::InitState(m_Options.seed);
     Time::Internal_Reset();
@@ -54,6 +56,7 @@ Engine::~Engine() {
     Resources::UnloadAll();
     // Sections belong to the objects of this run; none may be called once they are gone.
     RunReport::Clear();
+    EngineState::ResetAll();
     if (s_Current == this) s_Current = nullptr;
 }
 

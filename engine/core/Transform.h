@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/Assert.h"
 #include "engine/core/Component.h"
 #include "engine/math/Matrix4x4.h"
 
@@ -70,7 +71,10 @@ public:
     void SetParent(Transform* newParent, bool keepWorld = true);
     Transform* root();
     int childCount() const { return static_cast<int>(m_Children.size()); }
-    Transform* GetChild(int i) const { return m_Children[static_cast<size_t>(i)]; }
+    Transform* GetChild(int i) const {
+        TG_ASSERT(i >= 0 && i < childCount(), "child index out of range: walk the children from 0 to childCount()");
+        return m_Children[static_cast<size_t>(i)];
+    }
     int GetSiblingIndex() const;
     void SetSiblingIndex(int i);
     // Descendant by relative path "a/b/c" (direct children named a, then b below it, …).

@@ -6,10 +6,13 @@
 #include <cmath>
 #include <unordered_map>
 
+#include "engine/core/EngineState.h"
 #include "engine/core/Log.h"
 #include "engine/math/Mathf.h"
 
 namespace tg {
+
+TG_ENGINE_STATE(Input, [] { Input::Reset(); });
 
 namespace {
 constexpr int kKeys = static_cast<int>(KeyCode::Count);

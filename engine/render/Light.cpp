@@ -1,9 +1,12 @@
 #include "engine/render/Light.h"
 
+#include "engine/core/EngineState.h"
 #include "engine/core/Registry.h"
 #include "engine/render/RenderSettings.h"
 
 namespace tg {
+
+TG_ENGINE_STATE(RenderSettings, [] { RenderSettings::ResetToDefaults(); });
 
 TG_REGISTER_COMPONENT(Light);
 TG_REGISTER_COMPONENT(RenderSettings);

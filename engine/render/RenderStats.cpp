@@ -1,6 +1,9 @@
 #include "engine/render/RenderStats.h"
 
+#include "engine/core/EngineState.h"
 namespace tg {
+
+TG_ENGINE_STATE(RenderStats, [] { RenderStats::last() = RenderStats{}; });
 
 RenderStats& RenderStats::last() {
     static RenderStats s;

@@ -1,5 +1,6 @@
 #include "engine/render/Shader.h"
 
+#include "engine/core/EngineState.h"
 #include <cmath>
 #include <string>
 #include <unordered_map>
@@ -17,6 +18,8 @@ Globals& G() {
     return g;
 }
 } // namespace
+
+TG_ENGINE_STATE(ShaderGlobals, [] { G() = Globals{}; });
 
 void Shader::SetGlobalFloat(const std::string& name, float value) { G().floats[name] = value; }
 float Shader::GetGlobalFloat(const std::string& name) {

@@ -7,6 +7,7 @@
 #include <map>
 
 #include "engine/core/Asset.h"
+#include "engine/core/EngineState.h"
 #include "engine/core/Log.h"
 #include "engine/math/Curve.h"
 #include "engine/math/Mathf.h"
@@ -21,6 +22,8 @@ std::map<std::string, std::shared_ptr<Texture>>& Cache() {
     return c;
 }
 } // namespace
+
+TG_ENGINE_STATE(Textures, [] { Cache().clear(); });  // textures of the content root in use
 
 Color Texture::GetPixel(int x, int y) const {
     if (x < 0 || y < 0 || x >= width || y >= height) return Color::Clear();

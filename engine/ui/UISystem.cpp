@@ -4,6 +4,7 @@
 #include <functional>
 #include <map>
 
+#include "engine/core/EngineState.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Transform.h"
 #include "engine/input/Input.h"
@@ -16,6 +17,8 @@
 #include "engine/ui/UIGeometry.h"
 
 namespace tg {
+
+TG_ENGINE_STATE(UISystem, [] { UISystem::Reset(); });
 
 namespace {
 constexpr int kMousePointer = -1;

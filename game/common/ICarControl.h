@@ -3,6 +3,8 @@
 // computer driver, a recorded script and a test write the same six values; the car reads only
 // them, every physics step.
 
+#include "engine/math/Mathf.h"
+
 namespace tg {
 
 class ICarControl {
@@ -18,6 +20,12 @@ public:
     // rig binds (the control seat's rule, ControlSeat.h).
     virtual bool FollowsPath() const { return false; }
 };
+
+// The values come from outside the vehicle (a device, a script, a driver's arithmetic), so the
+// vehicle reads each through one of these as it takes it from the source, and nowhere after: a
+// value out of range is held to it, a NaN or infinity reads as released (pedal) or centred (axis).
+inline float ControlPedal(float v) { return Mathf::IsFinite(v) ? Mathf::Clamp01(v) : 0.0f; }
+inline float ControlAxis(float v) { return Mathf::IsFinite(v) ? Mathf::Clamp(v, -1.0f, 1.0f) : 0.0f; }
 
 // A control source that holds plain values (tests, scripts, the runner's default of all zero).
 class PlainCarControl : public ICarControl {

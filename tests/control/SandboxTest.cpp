@@ -22,8 +22,6 @@ namespace {
 
 TEST(Sandbox, PlayerBindsAndTheComputerDriversLapOnTheRoad) {
     Prefs::UseMemory();
-    Input::Reset();
-    RunReport::Clear();
     Engine::Options o;
     o.contentRoot = TG_SOURCE_DIR "/content";
     auto engine = std::make_unique<Engine>(o);

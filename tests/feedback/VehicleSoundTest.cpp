@@ -140,7 +140,6 @@ class SandboxSound : public ::testing::Test {
 protected:
     void SetUp() override {
         Prefs::UseMemory();
-        Input::Reset();
         Engine::Options o;
         o.contentRoot = TG_SOURCE_DIR "/content";
         engine = std::make_unique<Engine>(o);

@@ -97,8 +97,6 @@ protected:
         Resources::SetContentRoot(Root());
         Prefs::DeleteAll();
         Application::SetMobilePlatform(false);
-        Input::Reset();
-        Time::SetTimeScale(1);
         RecordingPart::Calls().clear();
     }
     static void TearDownTestSuite() { std::filesystem::remove_all(Root()); }
@@ -106,7 +104,6 @@ protected:
     void TearDown() override {
         Time::SetTimeScale(1);
         Application::SetMobilePlatform(false);
-        Input::Reset();
         Prefs::DeleteAll();
         engine.reset();
         Resources::UnloadAll();

@@ -41,7 +41,6 @@ class KillPlaneScenes : public ::testing::TestWithParam<EdgeCase> {
 protected:
     void SetUp() override {
         Prefs::UseMemory();
-        Input::Reset();
         Engine::Options o;
         o.contentRoot = TG_SOURCE_DIR "/content";
         engine = std::make_unique<Engine>(o);

@@ -1,7 +1,8 @@
 #pragma once
 // The engine set-up the game's test fixtures share: an engine over the shipped content with one
-// empty scene, optionally the physics world, and the state that outlives an engine (input, the
-// user interface, the mobile flag, the time scale) started clean and left clean. A fixture
+// empty scene, optionally the physics world, and the program's state that outlives an engine (the
+// mobile flag) started clean and left clean; the engine itself starts and leaves input, the user
+// interface, the time scale and the caches clean (engine/core/EngineState.h). A fixture
 // derives from it and calls `StartEngine` in its SetUp (and `StopEngine` in a TearDown of its own).
 
 #include <gtest/gtest.h>
@@ -16,7 +17,6 @@
 #include "engine/input/Input.h"
 #include "engine/physics/Physics.h"
 #include "engine/platform/Application.h"
-#include "engine/ui/UISystem.h"
 
 namespace tg::testing {
 
@@ -55,10 +55,7 @@ protected:
 
 private:
     static void ResetOutlivingState() {
-        Input::Reset();
-        UISystem::Reset();
         Application::SetMobilePlatform(false);
-        Time::SetTimeScale(1);
     }
 };
 

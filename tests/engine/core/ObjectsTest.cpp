@@ -338,3 +338,22 @@ TEST(Events, HandlesOutliveTheirEventAndMayEndDuringARaise) {
 
 } // namespace
 } // namespace tg::testing
+
+namespace tg::testing {
+namespace {
+
+// A programmer's mistake stops a checked build at once, naming the fix; release builds do not check.
+TEST_F(Objects, AChildIndexOutOfRangeStopsACheckedBuild) {
+#ifdef NDEBUG
+    GTEST_SKIP() << "release builds do not check programmer's mistakes";
+#else
+    Transform& parent = GameObject::Create("Parent")->transform();
+    GameObject::Create("Child", &parent);
+    EXPECT_EQ(parent.GetChild(0)->gameObject().Name(), "Child");
+    EXPECT_DEATH(parent.GetChild(1), "child index out of range: walk the children from 0 to childCount\\(\\)");
+    EXPECT_DEATH(parent.GetChild(-1), "assertion failed");
+#endif
+}
+
+} // namespace
+} // namespace tg::testing

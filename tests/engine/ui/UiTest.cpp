@@ -25,9 +25,7 @@ protected:
         engine = std::make_unique<Engine>(Engine::Options{});
         SceneManager::CreateEmptyScene("ui");
         Screen::SetResolution(1920, 1080, false);
-        Input::Reset();
         Input::SetMouseAsTouch(false);
-        UISystem::Reset();
         canvasGo = GameObject::Create("Canvas");
         canvas = canvasGo->AddComponent<Canvas>();
     }

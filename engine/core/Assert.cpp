@@ -1,0 +1,14 @@
+#include "engine/core/Assert.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace tg::detail {
+
+void AssertFailed(const char* file, int line, const char* condition, const char* message) {
+    std::fprintf(stderr, "%s:%d: assertion failed: %s: %s\n", file, line, condition, message);
+    std::fflush(stderr);
+    std::abort();
+}
+
+} // namespace tg::detail

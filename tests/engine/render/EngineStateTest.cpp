@@ -1,0 +1,58 @@
+// Every engine starts clean whatever an earlier engine in the process left behind: held keys,
+// routed pointers, shader globals, the last frame's figures, the scene's light settings, cached
+// sounds.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+#include "engine/audio/AudioClip.h"
+#include "engine/core/Engine.h"
+#include "engine/input/Input.h"
+#include "engine/render/RenderSettings.h"
+#include "engine/render/RenderStats.h"
+#include "engine/render/Shader.h"
+
+namespace tg {
+namespace {
+
+TEST(EngineState, EachSubsystemStartsCleanInANewEngineAndIsLeftCleanByAnEndedOne) {
+    struct Row {
+        const char* name;
+        std::function<void()> dirty;   // what a run leaves behind
+        std::function<bool()> clean;
+    };
+    const Row rows[] = {
+        {"a held key",
+         [] {
+             InputEvent e;
+             e.kind = InputEvent::Kind::KeyDown;
+             e.key = KeyCode::Space;
+             Input::BeginFrame();
+             Input::Apply(e);
+             Input::EndFrame(0.02f);
+         },
+         [] { return !Input::GetKey(KeyCode::Space); }},
+        {"a shader global", [] { Shader::SetGlobalFloat("_WetRoad", 0.8f); }, [] { return Shader::GetGlobalFloat("_WetRoad") == 0.0f; }},
+        {"the last frame's figures", [] { RenderStats::last().drawCalls = 42; }, [] { return RenderStats::last().drawCalls == 0; }},
+        {"the scene's fog", [] { RenderSettings::current().fogEnd = 35; }, [] { return RenderSettings::current().fogEnd == Environment{}.fogEnd; }},
+        {"a cached sound",
+         [] { AudioClip::Find("synth:coin")->SetName("left by the last run"); },
+         [] { return AudioClip::Find("synth:coin")->Name() == "synth:coin"; }},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        auto first = std::make_unique<Engine>(Engine::Options{});
+        r.dirty();
+        ASSERT_FALSE(r.clean()) << "the case does not dirty what it names";
+        first.reset();
+        EXPECT_TRUE(r.clean()) << "left behind by an ended engine";
+        r.dirty();  // outside any engine (a test's set-up, a tool)
+        Engine second{Engine::Options{}};
+        EXPECT_TRUE(r.clean()) << "found by a new engine";
+    }
+}
+
+} // namespace
+} // namespace tg
