@@ -48,6 +48,12 @@ def group(name, children, active=True):
     if not active: o["active"] = False
     return o
 
+def switch(name, pos, kind, label):
+    # A clickable label of the settings panel: the switch takes the clicks of its own button.
+    o = button(name, [0.5, 1], pos, [250, 80], label, [], 26)
+    o["components"].append({"type": kind, "CurrentFpsText": "Canvas/SettingsPanel/" + name + "/Label:Text"})
+    return o
+
 SWITCH = "Canvas"          # ShowroomSwitch and level_selection live on the canvas object
 CANVAS = "Canvas"
 MAIN = "Canvas/Mainmenu"
@@ -135,11 +141,17 @@ canvas_children = [
         button("StartButton", [0.5, 0], [170, 80], [300, 90], "START", calls((SWITCH, "Lvl_srt")), 40, GREEN),
         button("BackButton", [0.5, 0], [-170, 80], [300, 90], "BACK", calls((SWITCH, "Back")), 40),
     ], active=False),
-    panel("SettingsPanel", [0.5, 0.5], [0, 0], [700, 480], [
+    panel("SettingsPanel", [0.5, 0.5], [0, 0], [700, 820], [
         text("Title", [0.5, 1], [0, -60], [600, 60], "SETTINGS", 44, color=GOLD),
         button("MoreGames", [0.5, 1], [0, -160], [520, 80], "MORE GAMES", calls(("CarRig", "More_Games")), 32),
         button("Privacy", [0.5, 1], [0, -260], [520, 80], "PRIVACY POLICY", calls(("CarRig", "Privacy_policy")), 32),
-        button("Back", [0.5, 1], [0, -380], [300, 80], "BACK", calls((CANVAS + "/SettingsPanel", "Hide")), 32),
+        # The music and sound switches show their state; the two display switches take the
+        # clicks of their own buttons.
+        button("Music", [0.5, 1], [-135, -370], [250, 80], "MUSIC: ON", calls((CANVAS, "Toggle_Music")), 28),
+        button("Sound", [0.5, 1], [135, -370], [250, 80], "SOUND: ON", calls((CANVAS, "Toggle_Sound")), 28),
+        switch("Quality", [-135, -470], "QualitySwitch", "Quality: High"),
+        switch("Fps", [135, -470], "TargetFrameSwitch", "Max FPS: 60"),
+        button("Back", [0.5, 1], [0, -720], [300, 80], "BACK", calls((CANVAS + "/SettingsPanel", "Hide")), 32),
     ], active=False),
     {"name": "LoadingScreen", "active": False,
      "components": [full(), {"type": "Panel", "color": [0.04, 0.05, 0.07, 1], "cornerRadius": 0}],
@@ -194,6 +206,10 @@ objects = [
         {"type": "level_selection", "loadingScreen": CANVAS + "/LoadingScreen", "loadingBar": CANVAS + "/LoadingScreen/Bar:ProgressBar",
          "Lock_imgs": [CANVAS + "/Level_selection_panel/Level_%d/Lock" % (i + 1) for i in range(10)],
          "Level_buttons": [CANVAS + "/Level_selection_panel/Level_%d:Button" % (i + 1) for i in range(10)]},
+        {"type": "Sound_Halndler", "MusicText": CANVAS + "/SettingsPanel/Music/Label:Text",
+         "SoundText": CANVAS + "/SettingsPanel/Sound/Label:Text"},
+        # Applies the saved quality level when the game starts (the labelled one waits in settings).
+        {"type": "QualitySwitch"},
         {"type": "MenuNavigator", "Layers": [
             {"panel": CANVAS + "/LoadingScreen"},
             {"panel": CANVAS + "/SettingsPanel", "back": CANVAS + "/SettingsPanel/Back:Button"},

@@ -73,6 +73,13 @@ def button(name, anchor, pos, size, label, on_click, font=40, color=BTN):
                 [{"name": "Label", "components": [full(), {"type": "Text", "text": label, "fontSize": font}]}])
 
 
+def switch(name, pos, kind, label, path):
+    # A clickable label: the switch takes the clicks of the button on its own object.
+    o = button(name, [0.5, 1], pos, [270, 90], label, [], 30)
+    o["components"].append({"type": kind, "CurrentFpsText": path + "/" + name + "/Label:Text"})
+    return o
+
+
 def card(name, size, children, active=False, color=DARK, pos=(0, 0)):
     return node(name, [0.5, 0.5], pos, size, [{"type": "Panel", "color": color}], children, active)
 
@@ -292,8 +299,40 @@ def canvas(title, info):
             d["first"] = ui_path(*first)
         return d
 
+    P = (UI, "Pause_Panel")
+    S = (UI, "Sound_Halndler")
+    hud = group("HUD", [
+        # Top right of the middle: clear of the dashboard and of the mobile controls' corner buttons.
+        button("MenuButton", [0.5, 1], [460, -70], [200, 90], "MENU", calls(P + ("Showpause_panel",)), 36),
+    ])
+    pause = {"name": "Pause_panel", "components": [full(), {"type": "Panel", "color": [0.02, 0.02, 0.03, 0.55],
+                                                             "cornerRadius": 0}],
+             "children": [card("Card", [900, 900], [
+                 text("Title", [0.5, 1], [0, -70], [800, 90], "PAUSED", 76, GOLD),
+                 button("Resume", [0.5, 1], [0, -190], [560, 96], "RESUME", calls(P + ("resume",)), 44, GREEN),
+                 button("Restart", [0.5, 1], [-145, -300], [270, 90], "RESTART", calls(P + ("restart",)), 36),
+                 button("Home", [0.5, 1], [145, -300], [270, 90], "HOME", calls(P + ("Home",)), 36),
+                 button("Music", [0.5, 1], [-145, -410], [270, 90], "MUSIC: ON", calls(S + ("Toggle_Music",)), 32),
+                 button("Sound", [0.5, 1], [145, -410], [270, 90], "SOUND: ON", calls(S + ("Toggle_Sound",)), 32),
+                 switch("Quality", [-145, -520], "QualitySwitch", "Quality: High", ui_path("Pause_panel", "Card")),
+                 switch("Fps", [145, -520], "TargetFrameSwitch", "Max FPS: 60", ui_path("Pause_panel", "Card")),
+                 button("Exit", [0.5, 1], [0, -640], [560, 90], "EXIT GAME", calls(P + ("Exit",)), 36,
+                        [0.45, 0.16, 0.14, 1]),
+                 node("Bar", [0.5, 0], [0, 60], [700, 30], [{"type": "ProgressBar"}]),
+             ], active=True)], "active": False}
+    no_connection = {"name": "Internet_connection_Panel", "active": False,
+                     "components": [full(), {"type": "Panel", "color": [0.03, 0.03, 0.05, 0.92], "cornerRadius": 0}],
+                     "children": [
+                         text("Title", [0.5, 0.5], [0, 170], [1200, 100], "NO CONNECTION", 80, GOLD),
+                         text("Info", [0.5, 0.5], [0, 40], [1200, 120],
+                              "The game needs a network connection. Connect, then try again.", 40, wrap=True),
+                         button("Retry", [0.5, 0.5], [0, -130], [440, 110], "TRY AGAIN",
+                                calls((UI, "Check_Internet", "Try_Again")), 48, GREEN)]}
+
     navigator = {"type": "MenuNavigator", "Layers": [
         layer(("LoadingScreen",)),
+        layer(("Internet_connection_Panel",), ("Internet_connection_Panel", "Retry:Button")),
+        layer(("Pause_panel",), ("Pause_panel", "Card", "Resume:Button")),
         layer(("Car_Unlocked_panel",)), layer(("Over_Unlocked_panel",)),
         layer(("Car_Claim_panel",), ("Car_Claim_panel", "Claim:Button")),
         layer(("Over_Claim_panel",), ("Over_Claim_panel", "Claim:Button")),
@@ -301,5 +340,14 @@ def canvas(title, info):
         layer(("Complete_Panel",), ("Complete_Panel", "Coin_panel", "Continue:Button")),
         layer(("Race_info_panel",), ("Race_info_panel", "Go:Button")),
     ]}
-    return {"name": UI, "components": [{"type": "Canvas", "sortingOrder": 20}, full(), navigator],
-            "children": [race_info, complete, gate_claim, gate_unlocked, gameover, over_claim, over_unlocked, loading]}
+    flow = [{"type": "Pause_Panel", "Pause_panel": ui_path("Pause_panel"),
+             "loadingBar": ui_path("Pause_panel", "Card", "Bar:ProgressBar")},
+            {"type": "Sound_Halndler", "MusicText": ui_path("Pause_panel", "Card", "Music", "Label:Text"),
+             "SoundText": ui_path("Pause_panel", "Card", "Sound", "Label:Text")},
+            {"type": "Check_Internet", "Internet_connection_Panel": ui_path("Internet_connection_Panel")},
+            # Applies the saved quality level when the level starts (the labelled switch waits in
+            # the pause panel).
+            {"type": "QualitySwitch"}]
+    return {"name": UI, "components": [{"type": "Canvas", "sortingOrder": 20}, full(), navigator] + flow,
+            "children": [hud, race_info, complete, gate_claim, gate_unlocked, gameover, over_claim, over_unlocked,
+                         pause, no_connection, loading]}

@@ -158,6 +158,7 @@ InputSettings InputSettings::DefaultLayout() {
     button("AlarmTurn", {K::H}, {G::LeftStick});
     button("Submit", {K::Return, K::KeypadEnter}, {G::Start});
     button("Cancel", {K::Escape}, {G::Guide});
+    button("Pause", {K::Escape, K::P}, {G::Start});
     return s;
 }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "../support/EngineWorld.h"
 #include "ads/AdsController.h"
@@ -13,6 +14,10 @@
 #include "engine/core/Scene.h"
 #include "engine/core/Transform.h"
 #include "engine/physics/Rigidbody.h"
+#include "engine/platform/Application.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/UISystem.h"
+#include "engine/input/Input.h"
 #include "flow/On_trigger_collision.h"
 #include "flow/gameover_script.h"
 #include "game/GameController.h"
@@ -26,6 +31,8 @@ protected:
     void SetUp() override {
         StartEngine({.physics = true});
         Prefs::UseMemory();
+        // Levels stand still without a network route: the tests say which they have.
+        Application::SetReachabilityOverride(Application::ReachabilityOverride::Online);
         AdsController::adcounter = 0;
         GameController::SetPlayerControlOverride(&drive);
         Load("samples/gate");
@@ -33,6 +40,7 @@ protected:
     void TearDown() override {
         GameController::SetPlayerControlOverride(nullptr);
         StopEngine();
+        Application::SetReachabilityOverride(Application::ReachabilityOverride::None);
         Prefs::UseMemory();
         AdsController::adcounter = 0;
         gameover_script::gameover_panel_var = 0;
@@ -79,6 +87,52 @@ protected:
     static std::string ActiveScene() {
         Scene* s = SceneManager::GetActiveScene();
         return s ? s->name() : "";
+    }
+
+    // One frame with these input events at its start; the matching releases come before the next.
+    void FrameWith(std::vector<InputEvent> down, std::vector<InputEvent> up = {}) {
+        Input::BeginFrame();
+        for (const InputEvent& e : down) Input::Apply(e);
+        Input::EndFrame(0.02f);
+        UISystem::ProcessPointers();
+        engine->Frame(0.02f);
+        Input::BeginFrame();
+        for (const InputEvent& e : up) Input::Apply(e);
+        Input::EndFrame(0.02f);
+    }
+    void PressKey(KeyCode k) {
+        InputEvent down, up;
+        down.kind = InputEvent::Kind::KeyDown;
+        up.kind = InputEvent::Kind::KeyUp;
+        down.key = up.key = k;
+        FrameWith({down}, {up});
+    }
+    void PressPad(GamepadButton b) {
+        InputEvent down, up;
+        down.kind = InputEvent::Kind::GamepadButtonDown;
+        up.kind = InputEvent::Kind::GamepadButtonUp;
+        down.button = up.button = b;
+        FrameWith({down}, {up});
+    }
+    // A tap on the button at `path`: pressed in one frame, released in the next (mouse, or a
+    // finger in the mobile layout).
+    void Tap(const std::string& path) {
+        GameObject* o = Obj(path);
+        ASSERT_NE(o, nullptr) << path;
+        auto* rt = o->GetComponent<RectTransform>();
+        ASSERT_NE(rt, nullptr) << path;
+        UISystem::Layout();
+        Vector2 c[4];
+        rt->GetScreenCorners(c);
+        const Vector2 at{(c[0].x + c[2].x) / 2, (c[0].y + c[2].y) / 2};
+        const bool finger = Application::isMobilePlatform();
+        InputEvent move, down, up;
+        move.kind = InputEvent::Kind::MouseMove;
+        down.kind = finger ? InputEvent::Kind::FingerDown : InputEvent::Kind::MouseDown;
+        up.kind = finger ? InputEvent::Kind::FingerUp : InputEvent::Kind::MouseUp;
+        move.position = down.position = up.position = at;
+        FrameWith({move, down});
+        FrameWith({up});
     }
 
     PlainCarControl drive;
