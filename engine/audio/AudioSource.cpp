@@ -95,9 +95,16 @@ void AudioSource::Internal_Advance(float dt) {
         float len = c ? c->length() : 0.0f;
         if (c && c != m_PlayingClip.get()) {
             // A new clip on a playing source: it plays from its start now, as a new voice, so the
-            // device drops the old sound and loads the new one.
+            // device lets the old sound fade and loads the new one. It starts where its wave
+            // first crosses zero: cut in at a sample far from zero, the switch would click.
             m_PlayingClip = clip.shared();
             m_Time = 0;
+            const auto& w = c->samples;
+            for (size_t i = 1; i < w.size() && i < 4096 && std::fabs(w[0]) > 1e-4f; ++i)
+                if ((w[i - 1] < 0) != (w[i] < 0)) {
+                    m_Time = static_cast<float>(std::fabs(w[i - 1]) < std::fabs(w[i]) ? i - 1 : i) / c->sampleRate;
+                    break;
+                }
             m_Fresh = true;
             ++m_PlayId;
         }

@@ -36,6 +36,13 @@ struct OpenAlAudio::Impl {
     unsigned groups = kAllAudioGroups;
     LPALCRENDERSAMPLESSOFT renderSamples = nullptr;
     std::vector<ALuint> free;
+    // Sources whose sound ended at the last push: silenced then (OpenAL ramps a gain change over
+    // its next mix, so the sound fades instead of being cut: no click) and stopped at this one.
+    std::vector<ALuint> fading;
+    void Fade(ALuint src) {
+        alSourcef(src, AL_GAIN, 0.0f);
+        fading.push_back(src);
+    }
     struct Playing { ALuint source = 0; ALuint buffer = 0; };
     std::unordered_map<uint64_t, Playing> playing;  // voice key → source and the buffer it holds
     std::unordered_map<const AudioClip*, Buffer> buffers;
@@ -110,6 +117,7 @@ OpenAlAudio::OpenAlAudio(bool loopback, int rate, const std::string& deviceName)
 OpenAlAudio::~OpenAlAudio() {
     if (!m->ok) return;
     for (auto& [k, p] : m->playing) { alSourceStop(p.source); m->free.push_back(p.source); }
+    for (ALuint s : m->fading) { alSourceStop(s); m->free.push_back(s); }
     for (ALuint s : m->free) { alSourcei(s, AL_BUFFER, 0); alDeleteSources(1, &s); }
     for (auto& [c, b] : m->buffers) alDeleteBuffers(1, &b.id);
     alcMakeContextCurrent(nullptr);
@@ -129,6 +137,12 @@ void OpenAlAudio::Update() {
 void OpenAlAudio::Sync() {
     if (!m->ok) return;
     alcMakeContextCurrent(m->context);
+    for (ALuint src : m->fading) {
+        alSourceStop(src);
+        alSourcei(src, AL_BUFFER, 0);
+        m->free.push_back(src);
+    }
+    m->fading.clear();
     const auto& voices = AudioMixer::voices();
     // By priority, then loudest first, so the least important and quietest go without a source
     // when there are more than 64.
@@ -147,12 +161,19 @@ void OpenAlAudio::Sync() {
         if (auto it = m->playing.find(v->key); it != m->playing.end()) {
             src = it->second.source;
             // A source holds the buffer it was started with; a voice that now sounds another
-            // clip starts over on it (setting a buffer on a playing source does nothing).
+            // clip starts over on a source of its own (setting a buffer on a playing source does
+            // nothing) while the old sound fades.
             if (it->second.buffer != buf) {
-                alSourceStop(src);
+                m->Fade(src);
+                src = 0;
                 fresh = true;
             }
             m->playing.erase(it);
+            if (!src) {
+                if (m->free.empty()) continue;
+                src = m->free.back();
+                m->free.pop_back();
+            }
         } else if (!m->free.empty()) {
             src = m->free.back();
             m->free.pop_back();
@@ -184,11 +205,7 @@ void OpenAlAudio::Sync() {
             if (state != AL_PLAYING && v->loop) alSourcePlay(src);
         }
     }
-    for (auto& [k, p] : m->playing) {
-        alSourceStop(p.source);
-        alSourcei(p.source, AL_BUFFER, 0);
-        m->free.push_back(p.source);
-    }
+    for (auto& [k, p] : m->playing) m->Fade(p.source);
     m->playing = std::move(next);
     // Clips no voice uses any more give their buffers back now and then.
     if (m->buffers.size() > 64) {

@@ -218,6 +218,42 @@ TEST_F(AudioTest, AClipChangeOnAPlayingSourceIsHeardAtOnce) {
     EXPECT_EQ(al.activeSources(), 1) << "the old sound was let go";
 }
 
+// A tyre going from rolling to squeal and back to silence makes no click: the new clip cuts in
+// where its wave crosses zero while the old one fades, and a stopped sound fades out over the
+// next few milliseconds instead of being cut off.
+TEST_F(AudioTest, ASwitchedOrStoppedLoopFadesWithoutAClick) {
+    OpenAlAudio al(true);
+    if (!al.ok()) GTEST_SKIP() << "no OpenAL loopback: " << al.error();
+    AudioSource* s = Source({}, AudioClip::Synthesize("synth:tyre_roll_asphalt"));
+    s->loop = true;
+    s->volume = 0.8f;
+    s->Play();
+    constexpr int kFrame = 882;   // 20 ms
+    std::vector<float> left;
+    for (int f = 0; f < 30; ++f) {
+        if (f == 10) s->clip = AudioClipRef(AudioClip::Synthesize("synth:tyre_squeal"));
+        if (f == 20) s->Stop();
+        AudioMixer::Update(0.02f);
+        const auto lr = Render(al, kFrame / 44100.0f);
+        for (size_t i = 0; i < lr.size(); i += 2) left.push_back(lr[i]);
+    }
+    auto maxStep = [&](int from, int to) {
+        float m = 0;
+        for (int i = from + 1; i < to; ++i) m = std::max(m, std::fabs(left[static_cast<size_t>(i)] - left[static_cast<size_t>(i - 1)]));
+        return m;
+    };
+    auto peak = [&](int from, int to) {
+        float m = 0;
+        for (int i = from; i < to; ++i) m = std::max(m, std::fabs(left[static_cast<size_t>(i)]));
+        return m;
+    };
+    const float steady = std::max(maxStep(2 * kFrame, 9 * kFrame), maxStep(12 * kFrame, 19 * kFrame));
+    EXPECT_LE(maxStep(10 * kFrame - 64, 10 * kFrame + 64), steady) << "the switch steps further than either sound ever does";
+    EXPECT_GT(peak(20 * kFrame, 20 * kFrame + 64), 0.3f * peak(18 * kFrame, 20 * kFrame)) << "cut off at once";
+    EXPECT_LE(maxStep(20 * kFrame - 64, 20 * kFrame + 64), steady);
+    EXPECT_EQ(peak(22 * kFrame, 30 * kFrame), 0.0f) << "and then silent";
+}
+
 // A sound started in a frame starts at its first sample in that frame, whatever the frame's
 // length: the device is never asked to begin inside it (where a one-shot's first milliseconds,
 // its soft start, would be skipped and it would begin with a click).
