@@ -44,6 +44,9 @@ void MeshGeneratorSpec::Reflect(Reflector& r) {
     r.Field("noiseScale", noiseScale);
     r.Field("roundness", roundness);
     r.Field("cabinTaper", cabinTaper);
+    r.Field("arches", arches);
+    r.Field("archRadius", archRadius);
+    r.Field("archCentre", archCentre);
 }
 
 std::string MeshGeneratorSpec::Key() const {
@@ -57,6 +60,8 @@ std::string MeshGeneratorSpec::Key() const {
     for (auto& p : points) s << p.x << ',' << p.y << ',' << p.z << ';';
     s << '|';
     for (float b : banking) s << b << ';';
+    s << '|' << archRadius << ',' << archCentre << ':';
+    for (float z : arches) s << z << ';';
     s << '|' << heights.size() << ':';
     // Heights can be large; a running hash keeps the key short.
     uint64_t h = 1469598103934665603ull;
@@ -539,6 +544,49 @@ Mesh MeshGenerator::Terrain(const MeshGeneratorSpec& s) {
     return m;
 }
 
+namespace {
+// Wheel arches: every point of the hull's flanks (outside 70 % of the half width) that lies inside
+// an arch's circle moves up onto the circle, so the flank shows a round notch over the wheel and
+// the floor beside the wheel rises into a wheel well. Stations are added at each arch's ends and
+// every few centimetres across it, so the curve is round at any station count.
+void CutArches(std::vector<std::vector<Vector3>>& rings, const MeshGeneratorSpec& s, float hw, float hh) {
+    const float R = s.archRadius;
+    if (R <= 0 || s.arches.empty() || rings.size() < 2) return;
+    // More stations over the arches: copies of the ring shape at the new z (the sections change
+    // slowly along the body, so the nearest station's shape is close enough).
+    std::vector<float> extra;
+    for (float za : s.arches)
+        for (int k = -8; k <= 8; ++k) extra.push_back(za + R * static_cast<float>(k) / 8.0f);
+    for (float z : extra) {
+        auto it = std::lower_bound(rings.begin(), rings.end(), z, [](const std::vector<Vector3>& r, float v) { return r[0].z < v; });
+        if (it == rings.begin() || it == rings.end()) continue;
+        if (std::fabs((*it)[0].z - z) < 0.01f || std::fabs((*(it - 1))[0].z - z) < 0.01f) continue;
+        const std::vector<Vector3>& a = *(it - 1);
+        const std::vector<Vector3>& c = *it;
+        const float t = (z - a[0].z) / std::max(1e-4f, c[0].z - a[0].z);
+        std::vector<Vector3> ring(a.size());
+        for (size_t i = 0; i < a.size(); ++i) ring[i] = Vector3::Lerp(a[i], c[i], t);
+        rings.insert(it, ring);
+    }
+    // The well's roof slopes from the floor (inside 40 % of the half width) up to the arch (from
+    // 80 % out), so no edge of the floor gets long and the well dents like the rest.
+    const float inner = hw * 0.4f, outer = hw * 0.8f, topLimit = hh * 0.6f;
+    for (auto& ring : rings)
+        for (Vector3& p : ring) {
+            const float ax = std::fabs(p.x);
+            if (ax <= inner) continue;
+            const float f = Mathf::SmoothStep(0.0f, 1.0f, Mathf::Clamp01((ax - inner) / (outer - inner)));
+            for (float za : s.arches) {
+                const float d = p.z - za;
+                if (std::fabs(d) >= R) continue;
+                const float edge = std::min(topLimit, s.archCentre + std::sqrt(R * R - d * d));
+                // The flank's lower edge follows the arch; the rounded sill under it stays tucked in.
+                if (p.y < edge) p.y += (edge - p.y) * f;
+            }
+        }
+}
+} // namespace
+
 Mesh MeshGenerator::CarHull(const MeshGeneratorSpec& s) {
     // A lofted body: a rounded section along z whose height drops towards the nose and tail and
     // whose width pulls in a little at the ends, like a car's lower body seen from the side.
@@ -564,6 +612,7 @@ Mesh MeshGenerator::CarHull(const MeshGeneratorSpec& s) {
         rings.push_back(ring);
     }
     DensifyRings(rings, around);
+    CutArches(rings, s, hw, hh);
     LoftRings(b, 0, rings, true);
     Mesh m = b.Done(s.offset);
     m.RecalculateNormals();

@@ -56,6 +56,12 @@ struct MeshGeneratorSpec {
     // car bodies
     float roundness = 0.25f;      // 0 … 1, how much the hull's corners are cut
     float cabinTaper = 0.22f;     // 0 … 1, how much the cabin narrows towards its roof
+    // car_hull wheel arches: round notches in the flanks over the wheels, centred at each z of
+    // `arches` and at height `archCentre` (local, m), `archRadius` m round; the floor between the
+    // flanks stays where it is.
+    std::vector<float> arches;
+    float archRadius = 0.0f;
+    float archCentre = 0.0f;
 
     void Reflect(Reflector& r);
     bool empty() const { return kind.empty(); }

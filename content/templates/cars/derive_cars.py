@@ -30,6 +30,21 @@ def recolor(root, old, new):
                     if col and all(abs(a - b) < 1e-6 for a, b in zip(col[:3], old)): m["color"] = list(new) + col[3:]
     walk(root, fn)
 
+def find(o, name): return next((c for c in o.get("children", []) if c["name"] == name), None)
+def roof(root):
+    # The cabin's roof: its height above the car's origin and its middle along z (MeshGenerator::CarCabin).
+    cabin = find(find(root, "Body"), "Cabin")
+    cs = comp(cabin, "MeshFilter")["generator"]["size"]; cp = cabin["position"]
+    hl = cs[2] / 2
+    return cp[1] + cs[1] + 0.04, cp[2] + (0.18 - 0.6375) * hl / 2, cs
+def part(name, pos, gen, mats, rot=None):
+    o = {"name": name, "layer": 8, "position": [round(v, 4) for v in pos],
+         "components": [{"type": "MeshFilter", "generator": gen},
+                        {"type": "MeshRenderer", "materials": mats, "castShadows": False}]}
+    if rot: o["rotation"] = rot
+    return o
+DARK = {"color": [0.08, 0.08, 0.09, 1], "smoothness": 0.3}
+
 # Police car: the coupe's rear-drive turbo drivetrain in a heavier body painted dark blue, a little
 # more torque and a boost reserve for the chase; springs and brakes scaled with the mass, so the
 # ride height and the brake balance stay the coupe's.
@@ -44,6 +59,13 @@ for w in wheels(r):
     wc = comp(w, "WheelCollider"); wh = comp(w, "Wheel")
     if "suspensionSpring" in wc: wc["suspensionSpring"]["spring"] = round(wc["suspensionSpring"]["spring"] * scale)
     if "MaxBrakeTorque" in wh: wh["MaxBrakeTorque"] = round(wh["MaxBrakeTorque"] * scale)
+# A roof bar of red and blue lenses, lit, so the police car is known at a glance.
+top, rz, cs = roof(r)
+body = find(r, "Body")
+body["children"].append(part("LightBar", [0, top + 0.03, rz], {"kind": "box", "size": [1.0, 0.06, 0.24]}, [DARK]))
+for name, x, col in (("LightBarRed", -0.25, [1, 0.1, 0.08, 1]), ("LightBarBlue", 0.25, [0.15, 0.3, 1, 1])):
+    body["children"].append(part(name, [x, top + 0.09, rz], {"kind": "box", "size": [0.44, 0.07, 0.2]},
+                                 [{"color": col, "shader": "unlit", "emission": [c * 0.6 for c in col[:3]] + [1]}]))
 save("police", d)
 
 # Rally car: the AWD's drivetrain, lighter, with longer and softer suspension travel, a shorter
@@ -64,4 +86,15 @@ for w in wheels(r):
         if f in wc and "asymptoteValue" in wc[f]:
             wc[f]["asymptoteValue"] = round(min(wc[f]["extremumValue"] * 0.9, wc[f]["asymptoteValue"] + 0.1), 3)
     if "MaxBrakeTorque" in wh: wh["MaxBrakeTorque"] = round(wh["MaxBrakeTorque"] * scale)
+# A pod of four round spot lamps across the nose and a roof scoop: the rally car's own face.
+body = find(r, "Body")
+hull = find(body, "Hull")
+hs = comp(hull, "MeshFilter")["generator"]["size"]; hp = hull["position"]
+for i, x in enumerate((-0.48, -0.16, 0.16, 0.48)):
+    body["children"].append(part("PodLamp%d" % i, [x, hp[1] + hs[1] * 0.5 - 0.02, hp[2] + hs[2] / 2 - 0.12],
+                                 {"kind": "lamp", "size": [0.2, 0.2, 0.09], "radius": 0.1, "segments": 16},
+                                 [DARK, {"color": [1, 0.97, 0.85, 1], "smoothness": 0.9}]))
+top, rz, cs = roof(r)
+body["children"].append(part("RoofScoop", [0, top + 0.05, rz + cs[2] * 0.12], {"kind": "ramp", "size": [0.4, 0.1, 0.45]},
+                             [comp(hull, "MeshRenderer")["materials"][0]]))
 save("rally", d)

@@ -29,6 +29,19 @@ MeshGeneratorSpec Spec(const char* kind, Vector3 size = {1, 1, 1}) {
     return s;
 }
 
+// The hatchback's hull with its two wheel arches.
+MeshGeneratorSpec Arched() {
+    MeshGeneratorSpec s;
+    s.kind = "car_hull";
+    s.size = {1.72f, 0.62f, 3.95f};
+    s.segments = 48;
+    s.subdivisions = 8;
+    s.arches = {1.375f, -1.125f};
+    s.archRadius = 0.38f;
+    s.archCentre = -0.36f;
+    return s;
+}
+
 struct Case {
     const char* name;
     MeshGeneratorSpec spec;
@@ -103,6 +116,7 @@ INSTANTIATE_TEST_SUITE_P(Kinds, Generated, ::testing::Values(
     Case{"ramp", Spec("ramp", {4, 1, 6}), true, 1, {4, 1, 6}},
     Case{"plane", Spec("plane", {10, 0, 20}), false, 1, {10, 0, 20}},
     Case{"car_hull", Spec("car_hull", {1.8f, 0.7f, 4.2f}), true, 1, {1.8f, 0.7f, 4.2f}},
+    Case{"car_hull_with_arches", Arched(), true, 1, {1.72f, 0.62f, 3.95f}},
     Case{"car_cabin", Spec("car_cabin", {1.5f, 0.5f, 2.0f}), false, 2, {0, 0, 0}},
     Case{"bumper", Spec("bumper", {1.8f, 0.3f, 0.3f}), true, 1, {0, 0, 0}},
     Case{"lamp", Spec("lamp", {0.3f, 0.15f, 0.1f}), false, 2, {0, 0, 0}},
@@ -267,8 +281,39 @@ MeshGeneratorSpec Dense(const char* kind, Vector3 size, int segments, int subdiv
 
 INSTANTIATE_TEST_SUITE_P(Vehicles, DenseBody, ::testing::Values(
     DenseCase{"hull_48_stations_64_around", Dense("car_hull", {1.72f, 0.62f, 3.95f}, 48, 8), 0.15f},
+    // The wheel wells' roofs climb from the floor to the arches: a little longer there.
+    DenseCase{"hull_with_arches", Arched(), 0.17f},
     DenseCase{"bumper_24_stations_16_around", Dense("bumper", {1.6856f, 0.217f, 0.22f}, 24, 4), 0.17f}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Over each wheel the flank's lower edge follows the arch (round, highest over the axle), between
+// the wheels it reaches down to the sill, and the floor under the middle of the car stays flat.
+TEST(MeshGeneratorCarHull, WheelArchesAreRoundNotchesInTheFlanks) {
+    const MeshGeneratorSpec s = Arched();
+    auto m = MeshGenerator::Generate(s);
+    ASSERT_TRUE(m);
+    const float bottom = -s.size.y / 2, hw = s.size.x / 2;
+    // Lowest point of the outer flank (beyond 80 % of the half width) within 2 cm of z.
+    auto flankLow = [&](float z) {
+        float low = 1e9f;
+        for (const Vector3& v : m->vertices)
+            if (std::fabs(v.x) > 0.8f * hw && std::fabs(v.z - z) < 0.02f) low = std::min(low, v.y);
+        return low;
+    };
+    for (float axle : s.arches) {
+        SCOPED_TRACE(axle);
+        const float top = s.archCentre + s.archRadius;
+        EXPECT_NEAR(flankLow(axle), top, 0.01f) << "the arch's crown over the axle";
+        const float half = s.archRadius * 0.625f, atHalf = s.archCentre + std::sqrt(s.archRadius * s.archRadius - half * half);
+        EXPECT_NEAR(flankLow(axle + half), atHalf, 0.02f) << "round: lower towards its ends";
+        EXPECT_NEAR(flankLow(axle - half), atHalf, 0.02f);
+    }
+    EXPECT_LT(flankLow(0.1f), bottom + 0.08f) << "between the wheels the flank comes down to the sill";
+    float floor = 1e9f;
+    for (const Vector3& v : m->vertices)
+        if (std::fabs(v.x) < 0.3f * hw && std::fabs(v.z - s.arches[0]) < 0.05f) floor = std::min(floor, v.y);
+    EXPECT_NEAR(floor, bottom, 1e-3f) << "the floor between the wheels is untouched";
+}
 
 TEST(MeshGeneratorCache, EqualRecordsShareOneMesh) {
     auto a = MeshGenerator::Generate(Spec("box", {1, 2, 3})), b = MeshGenerator::Generate(Spec("box", {1, 2, 3}));
