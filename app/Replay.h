@@ -101,7 +101,6 @@ public:
     bool EndFrame(const AppContext& run);
     const std::string& failure() const { return m_Failure; }
     double gameTime() const { return m_Time; }
-    int checksMatched() const { return m_Matched; }
     const ReplayData& data() const { return m_Data; }
     // The summary's "replay" section.
     std::string ReportJson() const;

@@ -62,7 +62,6 @@ public:
     std::string ReportJson() const;
 
     float distance() const { return m_Distance; }         // m
-    float topSpeed() const { return m_TopSpeed; }         // m/s
     ICarControl* control() const { return m_Control; }    // the source put on the player's car
 
     void Start() override;

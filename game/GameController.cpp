@@ -132,8 +132,8 @@ void GameController::Start() {
             for (const Ref<GameObject>& t : game->AvailableVehicles)
                 if (IsCarTemplate(t)) { carTemplate = &t; break; }
         if (!carTemplate) {
-            Debug::LogError("GameController: the scene has no car and Settings lists no car in AvailableVehicles; "
-                            "no player car");
+            Debug::LogError("[{0}] GameController: the scene has no car and Settings lists no car in AvailableVehicles; "
+                            "no player car", gameObject().Name());
         } else {
             GameObject* go = nullptr;
             if (!StartPositions.empty() && StartPositions[0])
@@ -197,12 +197,13 @@ InitializePlayer* GameController::UpdateSelectedCar(InitializePlayer* player, Ca
 
     auto instantiateRig = [&]() -> InitializePlayer* {
         if (!rigTemplate || !*rigTemplate) {
-            Debug::LogError("GameController: Settings names no player rig template for this platform");
+            Debug::LogError("[{0}] GameController: Settings names no player rig template for this platform", gameObject().Name());
             return nullptr;
         }
         GameObject* go = Instantiate(*rigTemplate->Get());
         InitializePlayer* rig = go ? go->GetComponent<InitializePlayer>() : nullptr;
-        if (!rig) Debug::LogError("GameController: the player rig template has no PlayerController on its root");
+        if (!rig) Debug::LogError("[{0}] GameController: the player rig template {1} has no PlayerController on its root",
+                                  gameObject().Name(), rigTemplate->Get()->Name());
         return rig;
     };
 
@@ -258,7 +259,7 @@ void GameController::TryResetCar() {
             if (IsCarTemplate(VehiclePrefabs[i])) { source = RebuildSource(i); break; }
     }
     if (!source) {
-        Debug::LogError("GameController: no template to rebuild the player's car from");
+        Debug::LogError("[{0}] GameController: no template to rebuild the player's car from", gameObject().Name());
         return;
     }
 
@@ -267,7 +268,7 @@ void GameController::TryResetCar() {
     if (go && !go->activeSelf()) go->SetActive(true);
     CarController* car = go ? go->GetComponent<CarController>() : nullptr;
     if (!car) {
-        Debug::LogError("GameController: the template {0} holds no CarController", source->Name());
+        Debug::LogError("[{0}] GameController: the template {1} holds no CarController", gameObject().Name(), source->Name());
         if (go) Destroy(go);
         return;
     }

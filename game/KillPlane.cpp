@@ -44,7 +44,7 @@ void KillPlane::Start() {
     }
     if (AutoHeight) {
         if (std::isfinite(lowest)) m_Height = lowest - std::max(0.0f, Margin);
-        else Debug::Log("KillPlane: the scene has no static ground; the plane stays at {0} m", m_Height);
+        else Debug::Log("[{0}] KillPlane: the scene has no static ground; the plane stays at {1} m", gameObject().Name(), m_Height);
     }
     Refresh();
 }

@@ -58,7 +58,6 @@ public:
     struct OneShot { AudioClipRef clip; float volume; float time; uint64_t id; bool fresh; };
     const std::vector<OneShot>& Internal_OneShots() const { return m_OneShots; }
     uint64_t Internal_PlayId() const { return m_PlayId; }   // bumps on every Play / SetTime / clip change
-    bool Internal_Paused() const { return m_Paused; }
 
 private:
     bool m_Playing = false;

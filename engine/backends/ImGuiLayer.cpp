@@ -143,11 +143,9 @@ ImGuiLayer::ImGuiLayer(SDL_Window* window, void* ctx) : m(std::make_unique<Impl>
         cfg2.FontDataOwnedByAtlas = false;
         m->debugFont = io.Fonts->AddFontFromMemoryTTF(const_cast<unsigned char*>(data.data()), static_cast<int>(data.size()), 15.0f, &cfg2,
                                                       io.Fonts->GetGlyphRangesDefault());
-        m_FontPath = font::Path();
     }
     if (!m->uiFont) {
         m->uiFont = m->debugFont = io.Fonts->AddFontDefault();
-        m_FontPath = "(ImGui built-in)";
     }
     ImGui::StyleColorsDark();
     ImGui::GetStyle().WindowRounding = 6;

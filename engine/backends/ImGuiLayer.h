@@ -34,10 +34,8 @@ public:
     // One line of text in a dark band at the top middle of the screen, over the game.
     void DrawNotice(const std::string& text);
     void EndFrame();
-    const std::string& fontPath() const { return m_FontPath; }
 
 private:
-    std::string m_FontPath;
     struct Impl;
     std::unique_ptr<Impl> m;
 };

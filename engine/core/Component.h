@@ -108,11 +108,6 @@ public:
     void StopAllCoroutines();
 
     bool Internal_Started() const { return m_Started; }
-    void Internal_SetStarted() { m_Started = true; }
-    bool Internal_Awoken() const { return m_Awoken; }
-    void Internal_SetAwoken() { m_Awoken = true; }
-    // OnEnable delivered and OnDisable not yet: the behaviour is in the frame's call lists.
-    bool Internal_Enabled() const { return m_Notified; }
 
 private:
     friend struct Runtime;

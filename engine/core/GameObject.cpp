@@ -336,7 +336,7 @@ static Scene* TargetScene(Transform* parent) {
 
 GameObject* Instantiate(const GameObject& original, Transform* parent) {
     if (!original.IsAlive()) {
-        Debug::LogError("Instantiate was given an object that has been destroyed");
+        Debug::LogError("[{0}] Instantiate was given an object that has been destroyed", original.Name());
         return nullptr;
     }
     return Internal_CloneInto(original, TargetScene(parent), parent, false, {}, {});
@@ -344,7 +344,7 @@ GameObject* Instantiate(const GameObject& original, Transform* parent) {
 
 GameObject* Instantiate(const GameObject& original, Vector3 position, Quaternion rotation, Transform* parent) {
     if (!original.IsAlive()) {
-        Debug::LogError("Instantiate was given an object that has been destroyed");
+        Debug::LogError("[{0}] Instantiate was given an object that has been destroyed", original.Name());
         return nullptr;
     }
     return Internal_CloneInto(original, TargetScene(parent), parent, true, position, rotation);

@@ -235,8 +235,6 @@ public:
     void ApplyBodyFlags(BodyHandle& h);
     void RefreshFilters();
 
-    btDiscreteDynamicsWorld& bullet() { return *m_World; }
-    float lastDt() const { return m_LastDt; }
     Vector3 gravity() const { return m_Gravity; }
     void SetGravity(Vector3 g);
 
