@@ -320,7 +320,7 @@ def main():
         # nudge at the start leaves their wheels in line.
         objs.append({"template": CARS[k % len(CARS)], "name": "Drift_%d" % k, "position": [0, 0.6, r2(z)],
                      "rotation": [0, 0, 0],
-                     "components": [dict(drift), {"type": "VehicleDamageController", "DamageFactor": 0.7}]})
+                     "components": [dict(drift)]})
     write("content/scenes/samples/circuit_drift.json", {"objects": objs})
 
     write("content/scenes/samples/circuit_crowd.json", crowd_scene(crowd, cworld))

@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "VehicleFixture.h"
+#include "damage/DetachableObject.h"
+#include "damage/VehicleDamageController.h"
 #include "game/common/Extensions.h"
 #include "game/GameController.h"
 #include "vehicle/BikeController.h"
@@ -212,6 +214,13 @@ TEST_F(BikePad, RidingIntoTheWallIsACrashAndAResetRidesAgain) {
     EXPECT_FLOAT_EQ(bike->CurrentAcceleration, 0);
     EXPECT_EQ(crashes, 1);
 
+    // The hit takes the fairing off its mounts: it hangs on its hinge (or has fallen) for the rest.
+    const DetachableObject* fairing = nullptr;
+    for (const Ref<DetachableObject>& d : bike->GetComponent<VehicleDamageController>()->DetachableObjects())
+        if (d->gameObject().Name() == "Nose") fairing = d.Get();
+    ASSERT_NE(fairing, nullptr);
+    EXPECT_TRUE(fairing->IsLoose());
+
     bike->ResetVehicle();
     EXPECT_FALSE(bike->InCrash());
     control = {};
@@ -224,8 +233,12 @@ TEST_F(BikePad, RidingIntoTheWallIsACrashAndAResetRidesAgain) {
     control = {};
     Simulate(2);
     const Vector3 from = bike->transform().position();
+    // Ridden off as a rider would, easing the throttle in the lean: flat out from a standstill
+    // with the bars turned the rear tyre spins up (slip above 5) and the bike slides round, and
+    // where it then ends up turns on the last gram of its mass (8 to 20 m for the same ride).
     for (float s = 0; s < 5; s += kStep) {
         HoldSpeed(bike, 8);
+        control.acceleration = std::min(control.acceleration, 0.6f);
         control.horizontal = s < 2 ? 0.5f : 0.0f;
         engine->Frame(kStep);
     }
