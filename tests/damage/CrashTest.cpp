@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,6 +27,12 @@
 #include "game/common/ICarControl.h"
 #include "vehicle/CarController.h"
 #include "vehicle/VehicleFixture.h"
+#include "engine/backends/Backends.h"
+#include "engine/core/MeshFilter.h"
+#include "engine/render/Camera.h"
+#include "engine/render/Light.h"
+#include "engine/render/Texture.h"
+#include "support/WindowRequired.h"
 
 namespace tg {
 namespace {
@@ -103,6 +112,88 @@ TEST_F(CrashWorld, At15TheFrontDentsWithinTheBandTheFrontPartsLoseHealthAndTheCa
     control.brakeReverse = 1;
     engine->Simulate(3, kStep);
     EXPECT_LT(car->transform().position().z, z - 2);
+}
+
+// The 15 m/s crash in a picture, drawn through the real window path (SDL's offscreen driver where
+// there is no display). The car after the crash, seen over its front wheel, is drawn twice
+// in the same frame: with its dented meshes, and with the meshes it had before the crash put back.
+// The pictures differ on the front of the car and nowhere else.
+TEST_F(CrashWorld, At15TheDentsShowOnTheFrontOfTheCarInThePicture) {
+    constexpr int W = 480, H = 270;
+    if (!std::getenv("DISPLAY")) setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    WindowOptions wo;
+    wo.width = W;
+    wo.height = H;
+    wo.audio = false;
+    wo.vsync = false;
+    auto window = std::make_unique<WindowBackends>(*engine, wo);
+    std::string err;
+    if (!window->ok(&err)) TG_SKIP_WITHOUT_WINDOW() << "no display for drawing: " << err;
+    GameObject* sun = GameObject::Create("Sun");
+    sun->transform().SetEulerAngles({50, -30, 0});
+    sun->AddComponent<Light>()->type = LightType::Directional;
+    Crash(15);
+    ASSERT_GT(impacts, 0);
+    // Held still, smoke and sparks off: only the meshes may change between the two pictures.
+    car->RB()->SetIsKinematic(true);
+    if (Transform* vfx = car->transform().Find("VFX")) vfx->gameObject().SetActive(false);
+    GameObject* eye = GameObject::Create("Main Camera");
+    eye->SetTag("MainCamera");
+    Camera* camera = eye->AddComponent<Camera>();
+    const Transform& body = car->transform();
+    eye->transform().SetPosition(body.TransformPoint({2.0f, 1.4f, 1.2f}));
+    eye->transform().LookAt(body.TransformPoint({0, 0.6f, 1.9f}));
+
+    auto picture = [&](const char* name) {
+        const auto path = std::filesystem::path(TG_BINARY_DIR) / (std::string("crash_picture_") + name + ".png");
+        engine->Frame(1.0f / 60);
+        window->RequestScreenshot(path.string());
+        engine->Frame(1.0f / 60);
+        bool ok = false;
+        std::string e;
+        EXPECT_TRUE(window->ScreenshotTaken(ok, e));
+        EXPECT_TRUE(ok) << e;
+        auto image = Texture::LoadFile(path.string(), &e);
+        EXPECT_TRUE(image) << e;
+        std::filesystem::remove(path);
+        return image;
+    };
+    auto dented = picture("dented");
+    // The meshes as they were before the crash, from the car's template.
+    GameObject* pristine = Resources::LoadTemplate("cars/hatchback");
+    int restored = 0;
+    for (const DamageMeshData& m : vdc->DamageableMeshes()) {
+        std::string path;
+        for (const Transform* t = m.Transform.Get(); t && t != &body; t = t->parent())
+            path = t->gameObject().Name() + (path.empty() ? "" : "/" + path);
+        Transform* original = pristine->transform().Find(path);
+        ASSERT_NE(original, nullptr) << path;
+        m.Transform->gameObject().GetComponent<MeshFilter>()->mesh =
+            original->gameObject().GetComponent<MeshFilter>()->sharedMesh();
+        ++restored;
+    }
+    ASSERT_GT(restored, 0);
+    auto before = picture("before");
+    ASSERT_TRUE(dented && before);
+    ASSERT_EQ(dented->width, W);
+
+    // Each differing pixel counts for the nearer end of the car on screen.
+    const Vector3 front = camera->WorldToScreenPoint(body.TransformPoint({0, 0.6f, 1.8f}));
+    const Vector3 rear = camera->WorldToScreenPoint(body.TransformPoint({0, 0.6f, -1.8f}));
+    ASSERT_GT(front.z, 0);
+    ASSERT_TRUE(front.x > 0 && front.x < W && front.y > 0 && front.y < H) << "the front is out of the picture";
+    int atFront = 0, atRear = 0;
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
+            const Color a = dented->GetPixel(x, H - 1 - y), b = before->GetPixel(x, H - 1 - y);
+            if (std::fabs(a.r - b.r) + std::fabs(a.g - b.g) + std::fabs(a.b - b.b) < 0.03f) continue;
+            const float df = std::hypot(x - front.x, y - front.y), dr = std::hypot(x - rear.x, y - rear.y);
+            (df < dr ? atFront : atRear)++;
+        }
+    std::printf("15 m/s in the picture: %d pixels differ at the front of the car, %d at the rear (%d meshes)\n",
+                atFront, atRear, restored);
+    EXPECT_GT(atFront, 100) << "the dents do not show";
+    EXPECT_LE(atRear, atFront / 50) << "the rear half was not dented, yet its picture changed";
 }
 
 TEST_F(CrashWorld, TheSameCrashTwiceDentsTheSameVertices) {
