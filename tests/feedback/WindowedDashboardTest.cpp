@@ -1,6 +1,7 @@
 // The rev counter in a real window at 1280x720, on the desktop and the mobile layouts: in the
 // picture every number of the scale is there (bright glyphs on the dark dial where the layout puts
-// it) and the dial between two numbers is dark. Runs under SDL's offscreen video driver and skips
+// it) and the dial between two numbers is dark. And the mobile buttons read over bright ground
+// (ice, snow) and over dark ground (asphalt). Runs under SDL's offscreen video driver and skips
 // cleanly without it (fails under TG_REQUIRE_WINDOW, as in CI).
 #include <gtest/gtest.h>
 
@@ -23,6 +24,9 @@
 #include "engine/physics/Rigidbody.h"
 #include "engine/physics/WheelCollider.h"
 #include "engine/render/Texture.h"
+#include "engine/platform/Application.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 #include "feedback/Dashboard.h"
@@ -37,22 +41,60 @@ namespace {
 
 float Luma(Color c) { return 0.2126f * c.r + 0.7152f * c.g + 0.0722f * c.b; }
 
-TEST(WindowedDashboard, TheRevCounterShowsItsNumbersOnBothLayouts) {
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    setenv("ALSOFT_DRIVERS", "null", 0);
-    Prefs::UseMemory();
-    Engine::Options o;
-    o.contentRoot = TG_SOURCE_DIR "/content";
-    o.headless = false;
-    auto engine = std::make_unique<Engine>(o);
-    WindowOptions w;
-    w.width = 1280;
-    w.height = 720;
-    w.audio = false;
-    w.vsync = false;
-    auto window = std::make_unique<WindowBackends>(*engine, w);
+// A window of its own for a test, or null (with the reason) where none opens.
+struct Window {
+    std::unique_ptr<Engine> engine;
+    std::unique_ptr<WindowBackends> backends;
     std::string error;
-    if (!window->ok(&error)) TG_SKIP_WITHOUT_WINDOW() << "no window: " << error;
+    bool Open() {
+        setenv("SDL_VIDEODRIVER", "offscreen", 0);
+        setenv("ALSOFT_DRIVERS", "null", 0);
+        Prefs::UseMemory();
+        Engine::Options o;
+        o.contentRoot = TG_SOURCE_DIR "/content";
+        o.headless = false;
+        engine = std::make_unique<Engine>(o);
+        WindowOptions w;
+        w.width = 1280;
+        w.height = 720;
+        w.audio = false;
+        w.vsync = false;
+        backends = std::make_unique<WindowBackends>(*engine, w);
+        return backends->ok(&error);
+    }
+    void Frames(int n) {
+        for (int i = 0; i < n; ++i) {
+            backends->PumpEvents();
+            engine->Frame(1.0f / 60);
+        }
+    }
+    // The next frame as a picture (null, with `error`, when it could not be taken).
+    std::shared_ptr<Texture> Shot(const std::string& path) {
+        std::remove(path.c_str());
+        backends->RequestScreenshot(path);
+        bool taken = false, ok = false;
+        for (int i = 0; i < 5 && !taken; ++i) {
+            Frames(1);
+            taken = backends->ScreenshotTaken(ok, error);
+        }
+        if (!taken || !ok) return nullptr;
+        return Texture::LoadFile(path, &error);
+    }
+    ~Window() {
+        backends.reset();
+        engine.reset();
+    }
+};
+
+std::string TempFolder(const char* name) {
+    const std::string dir = ::testing::TempDir() + "/" + name + "_" + std::to_string(getpid());
+    std::system(("mkdir -p '" + dir + "'").c_str());
+    return dir;
+}
+
+TEST(WindowedDashboard, TheRevCounterShowsItsNumbersOnBothLayouts) {
+    Window window;
+    if (!window.Open()) TG_SKIP_WITHOUT_WINDOW() << "no window: " << window.error;
     SceneManager::CreateEmptyScene("dashboard_window");
 
     GameObject* carGo = GameObject::Create("Car_0");
@@ -65,12 +107,11 @@ TEST(WindowedDashboard, TheRevCounterShowsItsNumbersOnBothLayouts) {
             wheel->AddComponent<WheelCollider>();
             car->Wheels.emplace_back(wheel->AddComponent<Wheel>());
         }
-    engine->Frame(1.0f / 60);
+    window.Frames(1);
     car->SetEnabled(false);
     car->EngineRPM = 1500;   // the needle low on the dial, away from most numbers
 
-    const std::string dir = ::testing::TempDir() + "/tg_dashboard_window_" + std::to_string(getpid());
-    std::system(("mkdir -p '" + dir + "'").c_str());
+    const std::string dir = TempFolder("tg_dashboard_window");
     for (const char* rigName : {"rigs/player_desktop", "rigs/player_mobile"}) {
         SCOPED_TRACE(rigName);
         GameObject* tpl = Resources::LoadTemplate(rigName);
@@ -79,19 +120,9 @@ TEST(WindowedDashboard, TheRevCounterShowsItsNumbersOnBothLayouts) {
         ASSERT_TRUE(rigGo->GetComponent<PlayerController>()->Initialize(car));
         TachometerScale* scale = rigGo->GetComponentInChildren<TachometerScale>();
         ASSERT_TRUE(scale && scale->Labels.size() == 8u);
-        const std::string shot = dir + "/dial.png";
-        std::remove(shot.c_str());
-        for (int i = 0; i < 3; ++i) { window->PumpEvents(); engine->Frame(1.0f / 60); }
-        window->RequestScreenshot(shot);
-        bool taken = false, ok = false;
-        for (int i = 0; i < 5 && !taken; ++i) {
-            window->PumpEvents();
-            engine->Frame(1.0f / 60);
-            taken = window->ScreenshotTaken(ok, error);
-        }
-        ASSERT_TRUE(taken && ok) << error;
-        auto image = Texture::LoadFile(shot, &error);
-        ASSERT_TRUE(image) << error;
+        window.Frames(3);
+        auto image = window.Shot(dir + "/dial.png");
+        ASSERT_TRUE(image) << window.error;
         ASSERT_EQ(image->width, 1280);
 
         // Bright pixels in a box of screen pixels (from the bottom left) about a point.
@@ -125,11 +156,57 @@ TEST(WindowedDashboard, TheRevCounterShowsItsNumbersOnBothLayouts) {
             }
         }
         Destroy(rigGo);
-        engine->Frame(1.0f / 60);
+        window.Frames(1);
     }
     std::system(("rm -rf '" + dir + "'").c_str());
-    window.reset();
-    engine.reset();
+}
+
+// The on-screen buttons over a bright ground (a white backdrop: ice, snow) and a dark one
+// (asphalt): over white the button's backing is clearly darker; over dark grey its rim is
+// clearly lighter. Either way the player sees where to press.
+TEST(WindowedDashboard, MobileButtonsReadOverBrightAndDarkGround) {
+    Window window;
+    if (!window.Open()) TG_SKIP_WITHOUT_WINDOW() << "no window: " << window.error;
+    SceneManager::CreateEmptyScene("buttons_window");
+    Application::SetMobilePlatform(true);
+    GameObject* backdropGo = GameObject::Create("Ground");
+    Canvas* canvas = backdropGo->AddComponent<Canvas>();
+    canvas->sortingOrder = -100;
+    RectTransform* full = backdropGo->AddComponent<RectTransform>();
+    full->anchorMin = {0, 0};
+    full->anchorMax = {1, 1};
+    full->sizeDelta = {0, 0};
+    Image* ground = backdropGo->AddComponent<Image>();
+    ground->raycastTarget = false;
+    GameObject* tpl = Resources::LoadTemplate("rigs/mobile_controls");
+    ASSERT_NE(tpl, nullptr);
+    GameObject* controls = Instantiate(*tpl);
+    const std::string dir = TempFolder("tg_buttons_window");
+    for (const char* name : {"AccelerometrButton", "LeftButton", "ChangeViewButton"}) {
+        GameObject* button = controls->transform().Find(name) ? &controls->transform().Find(name)->gameObject() : nullptr;
+        ASSERT_NE(button, nullptr) << name;
+        for (float groundLuma : {0.95f, 0.2f}) {
+            SCOPED_TRACE(std::string(name) + (groundLuma > 0.5f ? " over ice" : " over asphalt"));
+            ground->color = Color(groundLuma, groundLuma, groundLuma, 1);
+            window.Frames(2);
+            ASSERT_TRUE(controls->activeInHierarchy()) << "the mobile controls show on a mobile platform";
+            auto image = window.Shot(dir + "/buttons.png");
+            ASSERT_TRUE(image) << window.error;
+            Vector2 q[4];
+            button->GetComponent<RectTransform>()->GetScreenCorners(q);
+            const int x0 = static_cast<int>(std::min(q[0].x, q[2].x)), x1 = static_cast<int>(std::max(q[0].x, q[2].x));
+            const int y0 = static_cast<int>(std::min(q[0].y, q[2].y)), y1 = static_cast<int>(std::max(q[0].y, q[2].y));
+            auto luma = [&](int x, int y) { return Luma(image->GetPixel(x, image->height - 1 - y)); };
+            // Inside: a spot between the centre and the edge, clear of the label.
+            const float inside = luma(x0 + (x1 - x0) / 5, (y0 + y1) / 2);
+            float rim = 0;
+            for (int x = x0 - 3; x <= x0 + 4; ++x) rim = std::max(rim, luma(x, (y0 + y1) / 2));
+            if (groundLuma > 0.5f) EXPECT_LT(inside, groundLuma - 0.3f) << "the backing vanishes over bright ground";
+            else EXPECT_GT(rim, groundLuma + 0.3f) << "the rim vanishes over dark ground";
+        }
+    }
+    Application::SetMobilePlatform(false);
+    std::system(("rm -rf '" + dir + "'").c_str());
 }
 
 }  // namespace
