@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <ctime>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -61,6 +62,12 @@ bool AllDigits(const std::string& s) {
     for (char c : s)
         if (c < '0' || c > '9') return false;
     return true;
+}
+
+double ThreadCpuSeconds() {
+    timespec t{};
+    if (clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t) != 0) return 0;
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
 std::string ProgramName(Program p) { return p == Program::Sim ? "tengates-sim" : "tengates"; }
@@ -297,8 +304,10 @@ bool AppContext::LoadStartScene(std::string& error) {
         }
     }
     const auto loadStart = std::chrono::steady_clock::now();
+    const double cpuStart = ThreadCpuSeconds();
     if (!SceneManager::LoadSceneNow(name, &error)) return false;
     loadSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - loadStart).count();
+    loadCpuSeconds = ThreadCpuSeconds() - cpuStart;
     sceneName = name;
     startFrame = Time::frameCount();
     startFixedSteps = engine->fixedStepCount();
@@ -334,7 +343,8 @@ std::string AppContext::SummaryLine(double wallSeconds, const std::vector<std::p
                                                             {"fixed_steps", std::to_string(engine->fixedStepCount() - startFixedSteps)},
                                                             {"sim_seconds", num(simSeconds())},
                                                             {"wall_seconds", num(wallSeconds)},
-                                                            {"load_ms", num(loadSeconds * 1000.0)}};
+                                                            {"load_ms", num(loadSeconds * 1000.0)},
+                                                            {"load_cpu_ms", num(loadCpuSeconds * 1000.0)}};
     fields.insert(fields.end(), extra.begin(), extra.end());
     return RunReport::BuildLine(fields);
 }

@@ -119,7 +119,8 @@ struct AppContext {
     std::string SummaryLine(double wallSeconds, const std::vector<std::pair<std::string, std::string>>& extra = {}) const;
 
     std::string sceneName;  // as loaded
-    double loadSeconds = 0; // wall time of reading, building and waking the start scene
+    double loadSeconds = 0;     // wall time of reading, building and waking the start scene
+    double loadCpuSeconds = 0;  // the processor time the same took (what other programs cannot slow)
     int startFrame = 0;
     uint64_t startFixedSteps = 0;
     double startTime = 0;

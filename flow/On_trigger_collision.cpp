@@ -14,6 +14,7 @@
 #include "flow/AdRequest.h"
 #include "flow/LevelFlow.h"
 #include "flow/LevelReport.h"
+#include "flow/LevelScenery.h"
 #include "flow/SavedProgress.h"
 #include "flow/VehicleRoster.h"
 #include "vehicle/CarController.h"
@@ -35,6 +36,8 @@ void Show(const Ref<GameObject>& o, bool on) {
 
 void On_trigger_collision::Start() {
     Time::SetTimeScale(1);
+    // The weather switch looks for as many player rigs as there are claimable vehicles.
+    Rain_Snow::car_count = static_cast<int>(car_Claim.size());
     Invoke("Show_Race_Info_Panel", 0.5f);
     if (Race_info_seconds > 0) Invoke("Hide_Race_Info_Panel", 0.5f + Race_info_seconds);
     Show(Complete_Panel, false);

@@ -34,6 +34,7 @@ TEST(Runner, CoreSamplePlaysAndSummarises) {
     EXPECT_NEAR(s["sim_seconds"].get<double>(), 4.0, 1e-4);
     EXPECT_TRUE(s["wall_seconds"].is_number());
     EXPECT_TRUE(s["load_ms"].is_number());
+    EXPECT_TRUE(s["load_cpu_ms"].is_number());
     ASSERT_TRUE(s["core_demo"].is_object()) << r.out;
     EXPECT_EQ(s["core_demo"]["delayed_call"], true);
     EXPECT_EQ(s["core_demo"]["destroyed"], true);
@@ -114,7 +115,7 @@ TEST(Runner, SameSeedSameOutput) {
     SimResult b = Sim("--scene menu --seconds 3 --seed 7 --frame-dt 0.0166666667");
     ASSERT_EQ(a.exitCode, 0) << a.err;
     ASSERT_EQ(b.exitCode, 0) << b.err;
-    for (const char* wallClock : {"wall_seconds", "load_ms"}) {
+    for (const char* wallClock : {"wall_seconds", "load_ms", "load_cpu_ms"}) {
         a.summary.erase(wallClock);
         b.summary.erase(wallClock);
     }

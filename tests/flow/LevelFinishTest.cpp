@@ -97,7 +97,7 @@ TEST_F(LevelFinish, TheCarReachesTheGateProgressComesFirstThenTheTimedSequence) 
 
     ASSERT_TRUE(RunUntil([&] { return gate->Finished(); }, 8)) << "the car never reached the gate";
     EXPECT_EQ(Key("Current_Level_number"), 1);
-    EXPECT_EQ(Key("Level_index_number"), 12) << "samples/gate is build index 11";
+    EXPECT_EQ(Key("Level_index_number"), 22) << "samples/gate is build index 21";
     EXPECT_FALSE(Shown("FlowUI/Complete_Panel")) << "progress is written before any panel opens";
     EXPECT_EQ(AdsController::adcounter, 0);
     EXPECT_TRUE(Shown("FinishFX/Particle_5"));
@@ -172,7 +172,7 @@ TEST_F(LevelFinish, TheClaimOfferGivesTheFirstVehicleNotOwnedAndTheNextLevelStar
     EXPECT_EQ(Key("Current_Car"), 1);
     EXPECT_EQ(Key("PrchasedVehicle1"), 1);
     EXPECT_TRUE(Shown("FlowUI/Car_Unlocked_panel"));
-    ASSERT_TRUE(RunUntil([] { return ActiveScene() == "sandbox"; }, 4)) << "level 1 follows a scene past the levels";
+    ASSERT_TRUE(RunUntil([] { return ActiveScene() == "levels/level_01"; }, 4)) << "level 1 follows a scene past the levels";
     engine->Frame(0.02f);
     EXPECT_EQ(GameController::Instance()->PlayerCar1->gameObject().Name(), "Car_1");
 }
@@ -220,11 +220,11 @@ INSTANTIATE_TEST_SUITE_P(
         Exit{"finish_restart_replays", false, [](On_trigger_collision& g, gameover_script&) { g.Restart(); }, 1.6f,
              "samples/gate", 1, 1},
         Exit{"finish_lossit_goes_on", false, [](On_trigger_collision& g, gameover_script&) { g.LossIt(); }, 1.6f,
-             "sandbox", 1, 0},
+             "levels/level_01", 1, 0},
         Exit{"gameover_loose_replays", true, [](On_trigger_collision&, gameover_script& o) { o.Loose(); }, 1.1f,
              "samples/gate", 0, 0},
         Exit{"gameover_skip_counts_and_goes_on", true, [](On_trigger_collision&, gameover_script& o) { o.Skip(); },
-             2.6f, "sandbox", 1, 0},
+             2.6f, "levels/level_01", 1, 0},
         Exit{"gameover_home", true, [](On_trigger_collision&, gameover_script& o) { o.Home(); }, 1.1f, "menu", 0, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 

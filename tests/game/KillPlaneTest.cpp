@@ -34,7 +34,10 @@ struct EdgeCase {
     Vector3 teleport;          // where the car is put after settling on the road (zero: stays)
     float teleportYaw;
     float acceleration, brakeReverse;
-    bool beyondEdge(Vector3 p) const { return std::string(scene) == "sandbox" ? p.x < -170 : p.z < -3000; }
+    bool alongX;               // the edge lies across x (else across z)
+    float edge;                // m: past it (lower) the car has left the ground
+    const char* label;
+    bool beyondEdge(Vector3 p) const { return (alongX ? p.x : p.z) < edge; }
 };
 
 class KillPlaneScenes : public ::testing::TestWithParam<EdgeCase> {
@@ -122,10 +125,12 @@ INSTANTIATE_TEST_SUITE_P(
     ShippedScenes, KillPlaneScenes,
     ::testing::Values(
         // Reversing from the start of the flat pad runs off its back edge.
-        EdgeCase{"samples/flat_pad", "Barrier_Back", {}, 0, 0, 1},
+        EdgeCase{"samples/flat_pad", "Barrier_Back", {}, 0, 0, 1, false, -3000, "FlatPad"},
         // Put on the grass near the west edge of the sandbox's field, nose out, and driven off.
-        EdgeCase{"sandbox", "BarrierWest", {-160, 0.6f, 150}, -90, 1, 0}),
-    [](const auto& info) { return std::string(info.param.scene) == "sandbox" ? "Sandbox" : "FlatPad"; });
+        EdgeCase{"sandbox", "BarrierWest", {-160, 0.6f, 150}, -90, 1, 0, true, -170, "Sandbox"},
+        // Level 1 is walled all round; behind its start wall lies 260 m of snowfield to its edge.
+        EdgeCase{"levels/level_01", "EndWallStart", {0, 0.6f, -245}, 180, 1, 0, false, -262, "Level1"}),
+    [](const auto& info) { return std::string(info.param.label); });
 
 }  // namespace
 }  // namespace tg

@@ -1,0 +1,89 @@
+// The ten levels as shipped: each one, driven by the autopilot headless, reaches its finish gate
+// with no game over within its time budget and loads within 300 ms of processor time; the start
+// of each holds its weather on the player's camera.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Prefs.h"
+#include "engine/core/Scene.h"
+#include "engine/core/Transform.h"
+#include "engine/input/Input.h"
+#include "engine/physics/Physics.h"
+#include "tests/support/ProgramRun.h"
+
+namespace tg::testing {
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__) || !defined(NDEBUG)
+constexpr bool kCheckedBuild = true;   // several times slower: a few levels, no load figure
+#else
+constexpr bool kCheckedBuild = false;
+#endif
+
+struct Level {
+    int index;
+    float budget;      // s of game time: the autopilot's finishing time with a margin
+    bool checkedToo;   // also run in the sanitizer build
+};
+
+class ShippedLevels : public ::testing::TestWithParam<Level> {};
+
+TEST_P(ShippedLevels, TheAutopilotReachesTheGateInTimeWithNoGameOver) {
+    const Level& l = GetParam();
+    if (kCheckedBuild && !l.checkedToo) GTEST_SKIP() << "the sanitizer build drives levels 1 and 8 only";
+    const SimResult r = RunProgram("tengates-sim", "--scene " + std::to_string(l.index) + " --autopilot --quiet --seconds " +
+                                                       std::to_string(l.budget));
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const auto& level = r.summary["level"];
+    ASSERT_TRUE(level.is_object()) << r.out;
+    EXPECT_TRUE(level["finished"].get<bool>()) << level.dump();
+    EXPECT_FALSE(level["game_over"].get<bool>()) << level.dump();
+    ASSERT_TRUE(level["time_s"].is_number()) << level.dump();
+    EXPECT_LE(level["time_s"].get<float>(), l.budget);
+    if (!kCheckedBuild) {
+        EXPECT_LE(r.summary["load_cpu_ms"].get<double>(), 300.0) << "wall " << r.summary["load_ms"];
+    }
+    std::printf("level %d: finished in %.1f s, loaded in %.0f ms (%.0f ms of processor time)\n", l.index,
+                level["time_s"].get<float>(), r.summary["load_ms"].get<double>(), r.summary["load_cpu_ms"].get<double>());
+}
+
+INSTANTIATE_TEST_SUITE_P(Autopilot, ShippedLevels,
+                         ::testing::Values(Level{1, 62, true}, Level{2, 86, false}, Level{3, 90, false},
+                                           Level{4, 102, false}, Level{5, 112, false}, Level{6, 104, false},
+                                           Level{7, 130, false}, Level{8, 100, true}, Level{9, 98, false},
+                                           Level{10, 175, false}),
+                         [](const auto& info) { return "Level" + std::to_string(info.param.index); });
+
+// Levels 5 and 6 switch the weather objects under the player's camera as the weather table has it.
+TEST(LevelWeather, RainAndSnowOnTheSixthHiddenSnowOnTheFifth) {
+    struct Case { int index; bool snow, rain; };
+    for (Case c : {Case{5, false, false}, Case{6, true, true}, Case{1, true, false}}) {
+        SCOPED_TRACE("level " + std::to_string(c.index));
+        Prefs::UseMemory();
+        Input::Reset();
+        Engine::Options o;
+        o.contentRoot = TG_SOURCE_DIR "/content";
+        auto engine = std::make_unique<Engine>(o);
+        auto physics = CreatePhysicsWorld();
+        engine->SetPhysics(physics.get());
+        std::string error;
+        ASSERT_TRUE(SceneManager::LoadSceneNow(SceneManager::SceneNameAt(c.index), &error)) << error;
+        for (int i = 0; i < 3; ++i) engine->Frame(0.02f);
+        GameObject* rig = GameObject::Find("PlayerController_Car_0");
+        ASSERT_NE(rig, nullptr);
+        const Transform* snow = rig->transform().Find("Camera/HorizontalAngle/VerticalAngle/CameraView/BaseCamera/DropsSnow");
+        const Transform* rain = rig->transform().Find("Camera/HorizontalAngle/VerticalAngle/CameraView/BaseCamera/HR_Rain");
+        ASSERT_TRUE(snow && rain);
+        EXPECT_EQ(snow->gameObject().activeSelf(), c.snow);
+        EXPECT_EQ(rain->gameObject().activeSelf(), c.rain);
+        engine.reset();
+        physics.reset();
+    }
+}
+
+}  // namespace
+}  // namespace tg::testing
