@@ -9,7 +9,8 @@ A level's generator adds them to its objects:
     objs += level_flow.objects(gate=(0, 0, 380), claim=(14, 0, 395), title="LEVEL 1",
                                info="Drive to the finish gate. Keep off the hazards.")
 
-Hazards and clearing zones are placed by the level (`hazard`, `clearing_zone` below). The scene
+Hazards, clearing zones and coin pickups are placed by the level (`hazard`, `clearing_zone`,
+`coin_pickup` below). The scene
 must also hold the mobile controls as a root object named "MobileUI" (the driving controls the
 screens hide) and its player cars named "Car_0" … in roster order.
 """
@@ -143,10 +144,11 @@ def clearing_zone(name, pos, size):
 
 
 def objects(gate, claim, title="LEVEL", info="Drive to the finish gate. Keep off the hazards.",
-            gate_width=14.0, yaw=0.0, controls="MobileUI", info_seconds=5.0):
+            gate_width=14.0, yaw=0.0, controls="MobileUI", info_seconds=5.0, coins=10):
     """Everything the level flow needs; `gate` is the middle of the finish line on the road, the
     road runs along `yaw` (degrees) through it, `claim` is where the offered vehicle stands; the
-    information panel stays up `info_seconds` (0: until its button)."""
+    information panel stays up `info_seconds` (0: until its button); the coin panel pays `coins`
+    coin images of 50 each."""
     gx, gy, gz = gate
     fwd = (math.sin(math.radians(yaw)), 0, math.cos(math.radians(yaw)))
     right = (fwd[2], 0, -fwd[0])
@@ -231,10 +233,44 @@ def objects(gate, claim, title="LEVEL", info="Drive to the finish gate. Keep off
          "Hide_controls": controls, "After_Finish_camera": "After_Finish_camera",
          "After_Finish_camera_2": "After_Finish_camera_2",
          "Claim_name": ui_path("Over_Claim_panel", "VehicleName:Text")}]}
-    return [gate_obj, fx, stand] + cameras + [music, gameover, canvas(title, info)]
+    # The level's advert controller shows the adverts the flow asks for.
+    ads = {"template": "AdsController"}
+    return [gate_obj, fx, stand] + cameras + [music, gameover, ads, canvas(title, info, coins)]
 
 
-def canvas(title, info):
+def purse(name, anchor, pos, path):
+    # A coin counter: a coin and the balance ("Total_Coin"), read every frame.
+    return node(name, anchor, pos, [240, 80], [{"type": "Panel", "color": [0.08, 0.09, 0.12, 0.7]},
+                                                {"type": "ItemDisplayer", "_itemDisplay": path + "/Amount:Text"}], [
+        node("Icon", [0, 0.5], [42, 0], [52, 52], [{"type": "Image", "shape": "Circle", "color": [1.0, 0.78, 0.2, 1],
+                                                   "outlineColor": [0.62, 0.4, 0.05, 1], "outlineWidth": 7}]),
+        text("Amount", [0, 0.5], [150, 0], [150, 70], "0", 40, GOLD, "MiddleLeft"),
+    ])
+
+
+def coin_effect(counter, pop, burst=0):
+    # Coins fly from `pop` to the counter, each adding 50 as it arrives; `burst` coins 1 s after
+    # the object is shown (0: only on request, as a pickup asks).
+    c = {"type": "CollectingEffectController", "_itemDisplayer": counter, "_popPosition": pop,
+         "_itemPrefab": "template:ui/coin", "_playSoundMode": "AT_THE_END", "_expansionMode": "EXPLOSION",
+         "_emissionRate": 0.08}
+    if burst:
+        c.update({"_callQuantity": burst, "_collectOnEnable": True})
+    return [{"type": "AudioSource", "clip": "synth:coin", "playOnAwake": False, "volume": 0.6}, c]
+
+
+def coin_pickup(name, pos, quantity=5):
+    """A coin on the course: driving through it bursts `quantity` coins to the counter (50 each)."""
+    return {"name": name, "layer": TRIGGER, "position": r3(pos), "components": [
+        {"type": "BoxCollider", "size": [3, 3, 1.5], "isTrigger": True},
+        {"type": "CollectableItem", "_quantity": quantity}],
+        "children": [{"name": "Disc", "layer": 0, "rotation": [90, 0, 0], "components": [
+            {"type": "MeshFilter", "generator": {"kind": "cylinder", "radius": 0.8, "height": 0.15, "segments": 32}},
+            {"type": "MeshRenderer", "castShadows": False,
+             "materials": [{"color": [1.0, 0.78, 0.2, 1], "emission": [0.6, 0.4, 0.05, 1], "smoothness": 0.8}]}]}]}
+
+
+def canvas(title, info, coins):
     G = (GATE, "On_trigger_collision")
     O = ("GameOver", "gameover_script")
 
@@ -250,13 +286,17 @@ def canvas(title, info):
         button("Go", [0.5, 0], [0, 90], [360, 100], "GO", g("Hide_Race_Info_Panel"), 48, GREEN),
     ])
     coin_panel = card("Coin_panel", [1000, 640], [
-        text("Title", [0.5, 1], [0, -70], [900, 90], "REWARD", 72, GOLD),
-        text("Hint", [0.5, 1], [0, -150], [900, 60], "Every coin that reaches your purse adds 50", 34),
+        text("Title", [0.5, 1], [0, -70], [900, 90], "REWARD: %d COINS" % (coins * 50), 64, GOLD),
+        text("Hint", [0.5, 1], [0, -140], [900, 60], "Every coin that reaches your purse adds 50", 32),
+        purse("Purse", [0.5, 1], [0, -220], ui_path("Complete_Panel", "Coin_panel", "Purse")),
+        node("Pop", [0.5, 0.5], [0, 20], [10, 10]),
         button("Continue", [0.5, 0], [-250, 180], [440, 100], "CLAIM A CAR", g("Call_Claim_cars"), 40, GREEN),
         button("NextLevel", [0.5, 0], [250, 180], [440, 100], "NEXT LEVEL", g("LossIt"), 40),
         button("Replay", [0.5, 0], [-250, 60], [440, 100], "REPLAY", g("Restart"), 40),
         button("WatchAd", [0.5, 0], [250, 60], [440, 100], "WATCH AN AD", g("Call_Interstitial"), 40),
     ])
+    coin_panel["components"] += coin_effect(ui_path("Complete_Panel", "Coin_panel", "Purse"),
+                                            ui_path("Complete_Panel", "Coin_panel", "Pop"), coins)
     complete = group("Complete_Panel", [
         banner("Victory_Img", "VICTORY!", "Level complete", [0.95, 0.62, 0.1, 1]),
         coin_panel,
@@ -304,7 +344,10 @@ def canvas(title, info):
     hud = group("HUD", [
         # Top right of the middle: clear of the dashboard and of the mobile controls' corner buttons.
         button("MenuButton", [0.5, 1], [460, -70], [200, 90], "MENU", calls(P + ("Showpause_panel",)), 36),
+        purse("Coins", [0.5, 1], [460, -170], ui_path("HUD", "Coins")),
+        node("PopPoint", [0.5, 0.5], [0, 0], [10, 10]),
     ])
+    hud["components"] += coin_effect(ui_path("HUD", "Coins"), ui_path("HUD", "PopPoint"))
     pause = {"name": "Pause_panel", "components": [full(), {"type": "Panel", "color": [0.02, 0.02, 0.03, 0.55],
                                                              "cornerRadius": 0}],
              "children": [card("Card", [900, 900], [

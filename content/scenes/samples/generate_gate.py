@@ -66,6 +66,7 @@ for i, t in enumerate(level_flow.ROSTER):
     objs.append({"template": t, "name": "Car_%d" % i, "tag": "Player", "position": [0, 0.5, 0]})
 # The hazard: a striped block 3 m beside the road's right edge.
 objs.append(level_flow.hazard("Hazard", (ROAD_W / 2 + 3.5, 1, 150), (3, 2, 3)))
+objs.append(level_flow.coin_pickup("CoinPickup", (0, 1.2, 100), 5))
 objs.append(level_flow.clearing_zone("ClearingZone", (0, 2, GATE_Z + 40), (ROAD_W + 20, 4, 2)))
 objs += level_flow.objects(gate=(0, 0, GATE_Z), claim=(18, 0, GATE_Z + 20), title="THE GATE",
                            info="Drive 300 m to the finish gate. Keep off the orange block.")
