@@ -232,12 +232,26 @@ void RayMeshPatch(const btVector3& from, const btVector3& to, const btCollisionO
         patch.lo = lo - margin;
         patch.hi = hi + margin;
         patch.corners.clear();
+        patch.bounds.clear();
         patch.parts.clear();
         patch.indices.clear();
         struct Gather : btTriangleCallback {
             GroundPatch* p = nullptr;
             void processTriangle(btVector3* t, int part, int index) override {
                 p->corners.insert(p->corners.end(), {t[0], t[1], t[2]});
+                // Bullet's triangle test accepts a hit a little outside the triangle (its edge
+                // tolerance, 1e-4 of the triangle's size), and the hit point carries the rounding
+                // of the coordinates; the box is grown past both, so a ray whose box misses it
+                // cannot hit the triangle.
+                btVector3 lo = t[0], hi = t[0];
+                for (int k = 1; k < 3; ++k) { lo.setMin(t[k]); hi.setMax(t[k]); }
+                const btVector3 size = hi - lo;
+                const btScalar extent = btMax(size.x(), btMax(size.y(), size.z()));
+                const btScalar reach = btMax(btMax(btFabs(lo.x()), btFabs(hi.x())),
+                                             btMax(btMax(btFabs(lo.y()), btFabs(hi.y())), btMax(btFabs(lo.z()), btFabs(hi.z()))));
+                const btScalar grow = btScalar(1e-3) * extent + btScalar(1e-5) * (reach + 1);
+                const btVector3 g(grow, grow, grow);
+                p->bounds.insert(p->bounds.end(), {lo - g, hi + g});
                 p->parts.push_back(part);
                 p->indices.push_back(index);
             }
@@ -261,8 +275,15 @@ void RayMeshPatch(const btVector3& from, const btVector3& to, const btCollisionO
         }
     } report(a, b, cb.m_flags, &cb, obj, &pose);
     report.m_hitFraction = cb.m_closestHitFraction;
-    for (size_t i = 0; i < patch.parts.size(); ++i)
+    // Most of the patch lies beside the ray: only triangles whose grown box meets the ray's box
+    // are tested, still in the tree's order.
+    for (size_t i = 0; i < patch.parts.size(); ++i) {
+        const btVector3& tlo = patch.bounds[2 * i];
+        const btVector3& thi = patch.bounds[2 * i + 1];
+        if (hi.x() < tlo.x() || lo.x() > thi.x() || hi.y() < tlo.y() || lo.y() > thi.y() || hi.z() < tlo.z() || lo.z() > thi.z())
+            continue;
         report.processTriangle(&patch.corners[3 * i], patch.parts[i], patch.indices[i]);
+    }
 }
 
 // Bullet's broadphase walk with our own per-object cast (RayShape), or a wheel's patch for a

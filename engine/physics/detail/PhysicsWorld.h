@@ -147,6 +147,7 @@ struct GroundPatch {
     btTransform pose;
     btVector3 lo, hi;                 // mesh-local box the triangles were gathered for
     std::vector<btVector3> corners;   // three per triangle, mesh-local
+    std::vector<btVector3> bounds;    // two per triangle: its box, grown past where a hit can lie
     std::vector<int> parts, indices;
 };
 
