@@ -44,7 +44,13 @@ TEST(LevelRun, AFinishQuitBeforeThePanelsKeepsItsProgressAndTheSectionSaysHowItW
     const auto saved = nlohmann::json::parse(std::ifstream(exported), nullptr, false);
     ASSERT_TRUE(saved.is_object());
     EXPECT_EQ(saved["Current_Level_number"].get<int>(), 1);
-    EXPECT_EQ(saved["Level_index_number"].get<int>(), 12);
+    // samples/gate's build index plus one, as content/build.json lists it.
+    const auto build = nlohmann::json::parse(std::ifstream(TG_SOURCE_DIR "/content/build.json"));
+    int gateIndex = -1;
+    for (size_t i = 0; i < build["scenes"].size(); ++i)
+        if (build["scenes"][i] == "samples/gate") gateIndex = static_cast<int>(i);
+    ASSERT_GT(gateIndex, 10);
+    EXPECT_EQ(saved["Level_index_number"].get<int>(), gateIndex + 1);
     EXPECT_EQ(saved["Total_Coin"].get<int>(), 250);
     std::filesystem::remove_all(data);
 }
