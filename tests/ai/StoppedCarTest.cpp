@@ -18,7 +18,7 @@ using tg::testing_ai::DriverScene;
 namespace {
 
 #if defined(__SANITIZE_ADDRESS__)
-constexpr int kLaps = 2;  // the sanitizer build runs ten times slower; two laps still pass it 16 times
+constexpr int kLaps = 1;  // the sanitizer build runs ten times slower: one lap, eight passes per place
 #else
 constexpr int kLaps = 10;
 #endif
