@@ -12,7 +12,8 @@ A level's generator adds them to its objects:
 Hazards, clearing zones and coin pickups are placed by the level (`hazard`, `clearing_zone`,
 `coin_pickup` below). The scene
 must also hold the mobile controls as a root object named "MobileUI" (the driving controls the
-screens hide) and its player cars named "Car_0" … in roster order.
+screens hide), an advert controller ({"template": "AdsController"}) and its player cars named
+"Car_0" … in roster order.
 """
 import math
 
@@ -233,9 +234,7 @@ def objects(gate, claim, title="LEVEL", info="Drive to the finish gate. Keep off
          "Hide_controls": controls, "After_Finish_camera": "After_Finish_camera",
          "After_Finish_camera_2": "After_Finish_camera_2",
          "Claim_name": ui_path("Over_Claim_panel", "VehicleName:Text")}]}
-    # The level's advert controller shows the adverts the flow asks for.
-    ads = {"template": "AdsController"}
-    return [gate_obj, fx, stand] + cameras + [music, gameover, ads, canvas(title, info, coins)]
+    return [gate_obj, fx, stand] + cameras + [music, gameover, canvas(title, info, coins)]
 
 
 def purse(name, anchor, pos, path):

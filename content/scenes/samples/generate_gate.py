@@ -45,6 +45,7 @@ objs = [
                                    "sizeDelta": [600, 60]},
                                   {"type": "Text", "text": "Time scale: 1", "fontSize": 40}]}]},
     {"template": "rigs/mobile_controls", "name": "MobileUI"},
+    {"template": "AdsController"},
     {"name": "Sun", "rotation": [50, -30, 0],
      "components": [{"type": "Light", "lightType": "Directional", "intensity": 1.1, "color": [1, 0.97, 0.9, 1],
                      "shadows": True}]},
