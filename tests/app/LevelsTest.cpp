@@ -54,8 +54,8 @@ TEST_P(ShippedLevels, TheAutopilotReachesTheGateInTimeWithNoGameOver) {
 INSTANTIATE_TEST_SUITE_P(Autopilot, ShippedLevels,
                          ::testing::Values(Level{1, 62, true}, Level{2, 86, false}, Level{3, 90, false},
                                            Level{4, 102, false}, Level{5, 112, false}, Level{6, 104, false},
-                                           Level{7, 130, false}, Level{8, 100, true}, Level{9, 98, false},
-                                           Level{10, 175, false}),
+                                           Level{7, 100, false}, Level{8, 100, true}, Level{9, 98, false},
+                                           Level{10, 170, false}),
                          [](const auto& info) { return "Level" + std::to_string(info.param.index); });
 
 // Levels 5 and 6 switch the weather objects under the player's camera as the weather table has it.

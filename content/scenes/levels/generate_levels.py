@@ -116,11 +116,11 @@ def traffic_lane(name, start, heading, count, spacing, length, color=(0.85, 0.85
 
 
 def police(name, course, s, side, chase_radius=None):
-    """A police car parked beside the road facing along it, waiting with the handbrake on until it
-    notices the player's car; then it chases it to the end."""
+    """A police car on the road facing along it, waiting with the handbrake on until it notices the
+    player's car; then it chases it to the end. `side` is its offset from the centre line (m)."""
     comps = [{"type": "PursuitAIControl", "AIConfigAsset": "asset:ai/pursuit_patrol"}, {"type": "ChasePlayer"},
              {"type": "CarLighting", "MainLightsOnStart": True}]
-    return car_at(course, "cars/police", name, s, side * (course.width / 2 - 2.0), comps)
+    return car_at(course, "cars/police", name, s, side, comps)
 
 
 def write(rel, objs):
@@ -336,7 +336,8 @@ def level_5():
     t = Track(0, 0, 0).straight(220, step=10).arc(45, 90).straight(180, step=10).arc(45, -90).straight(200, step=10)
     t.arc(45, -90).straight(160, step=10).arc(45, 90).straight(240, step=10)
     c = Course(t, 13, surfaces=(("asphalt", 0),), top=20, grip=4.0)
-    ai = [police("Police_0", c, 330, 1), police("Police_1", c, 760, -1)]
+    # The patrol waits behind the start line: it sees the player at once and chases from behind.
+    ai = [police("Police_0", c, 2, 3.0), police("Police_1", c, 2, -3.0)]
     (lx, _, lz), lh = c.side(60, -45)
     extras = traffic_lane("Avenue", (lx, lz), 0.0, 4, 40.0, 700)
     build(5, "LEVEL 5", "Downtown at full tilt. The police are waiting at the corners: do not stop.",
@@ -370,7 +371,7 @@ def level_7():
     t = Track(0, 0, 0).straight(250, step=10).arc(70, -60).straight(180, step=10).arc(90, 75).straight(200, step=10)
     t.arc(60, -50).straight(180, step=10).arc(100, 30).straight(250, step=10)
     c = Course(t, 12, surfaces=(("asphalt", 0),), top=21, grip=4.0)
-    ai = [police("Police_0", c, 300, 1), police("Police_1", c, 700, -1), police("Police_2", c, 1150, 1)]
+    ai = [police("Police_0", c, 2, 3.0), police("Police_1", c, 2, -3.0), police("Police_2", c, -3, 0.0)]
     extras = []
     s, k = 30.0, 0
     while s < c.length - 20:
@@ -433,7 +434,7 @@ def level_10():
     ai = [c.path("RacePath", "asset:ai/race", zone=2.5, top=25),
           c.path("DriftPath", "asset:ai/drift", zone=0, top=24, grip=8.0, lag=1.0)]
     ai += racers(c, ["cars/coupe", "cars/rally"]) + drifters(c, ["cars/awd"], first_s=90)
-    ai += [police("Police_0", c, 1000, 1), police("Police_1", c, 1650, -1)]
+    ai += [police("Police_0", c, 2, 3.0), police("Police_1", c, 2, -3.0)]
     extras = river(c, 800, 920) + [c.ramp("Jump", 1780, 0.9, length=9)]
     extras += [mover("Mover_%d" % k, c, 1250 + 200 * k, 1 if k % 2 else -1, 30, speed=4) for k in range(2)]
     build(10, "LEVEL 10", "The last gate: every road, every surface, racers, drifters and the police.",
