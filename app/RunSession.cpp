@@ -19,6 +19,7 @@
 #include "ai/RaceAIControl.h"
 #include "game/GameController.h"
 #include "vehicle/CarController.h"
+#include "vehicle/TrailerController.h"
 
 namespace tg {
 
@@ -36,7 +37,9 @@ std::string JsonNumber(float v, int decimals) {
     return buf;
 }
 
-std::string NoCarReport() { return "{\"vehicle\": null, \"distance_m\": 0, \"top_speed_kmh\": 0, \"gear\": 0}"; }
+std::string NoCarReport() {
+    return "{\"vehicle\": null, \"distance_m\": 0, \"top_speed_kmh\": 0, \"gear\": 0, \"trailer\": null}";
+}
 
 // {"parts": {NAME: health, ...}, "max_dent_m": ..., "detached": N} of a vehicle's damage.
 std::string DamageJson(const VehicleDamageController& vdc) {
@@ -131,12 +134,15 @@ CarController* RunSession::PlayerCar() {
 std::string RunSession::ReportJson() const {
     if (!m_HadCar) return NoCarReport();
     std::string damage;
-    if (CarController* car = PlayerCar())
+    std::string trailer = "null";
+    if (CarController* car = PlayerCar()) {
         if (const VehicleDamageController* vdc = car->GetComponent<VehicleDamageController>())
             damage = ", \"damage\": " + DamageJson(*vdc);
+        if (const TrailerController* t = car->ConnectedTrailer.Get()) trailer = JsonQuote(t->gameObject().Name());
+    }
     return "{\"vehicle\": " + JsonQuote(m_LastVehicle) + ", \"distance_m\": " + JsonNumber(m_Distance, 2) +
            ", \"top_speed_kmh\": " + JsonNumber(m_TopSpeed * 3.6f, 2) + ", \"gear\": " + std::to_string(m_LastGear) +
-           damage + "}";
+           ", \"trailer\": " + trailer + damage + "}";
 }
 
 void RunSession::Start() { StartCoroutine(EveryPhysicsStep([this] { AfterPhysicsStep(); })); }
@@ -160,6 +166,7 @@ void RunSession::FixedUpdate() {
             case ControlCommand::NextGear: car->NextGear(); break;
             case ControlCommand::PrevGear: car->PrevGear(); break;
             case ControlCommand::ResetCar: car->ResetVehicle(); break;
+            case ControlCommand::Trailer: car->TryConnectDisconnectTrailer(); break;
             // The light commands reach the car's lamps as the light keys do; a car without
             // lighting ignores them.
             case ControlCommand::SwitchLights:

@@ -17,6 +17,7 @@ const char* ControlCommandName(ControlCommand c) {
         case ControlCommand::NextGear: return "NextGear";
         case ControlCommand::PrevGear: return "PrevGear";
         case ControlCommand::ResetCar: return "ResetCar";
+        case ControlCommand::Trailer: return "Trailer";
         case ControlCommand::SwitchLights: return "SwitchLights";
         case ControlCommand::LeftTurn: return "LeftTurn";
         case ControlCommand::RightTurn: return "RightTurn";
@@ -48,6 +49,7 @@ const struct { const char* name; ControlCommand command; } kCommands[] = {
     {"NextGear", ControlCommand::NextGear},
     {"PrevGear", ControlCommand::PrevGear},
     {"ResetCar", ControlCommand::ResetCar},
+    {"Trailer", ControlCommand::Trailer},
     {"SwitchLights", ControlCommand::SwitchLights},
     {"LeftTurn", ControlCommand::LeftTurn},
     {"RightTurn", ControlCommand::RightTurn},
@@ -56,7 +58,7 @@ const struct { const char* name; ControlCommand command; } kCommands[] = {
 
 const char* kExpectedWords =
     "expected NAME=VALUE with NAME one of Acceleration, BrakeReverse, Horizontal, Pitch, HandBrake, "
-    "Boost, or one of the commands NextGear, PrevGear, ResetCar, SwitchLights, LeftTurn, RightTurn, AlarmTurn";
+    "Boost, or one of the commands NextGear, PrevGear, ResetCar, Trailer, SwitchLights, LeftTurn, RightTurn, AlarmTurn";
 
 // A token from the script as an error message shows it: at most 80 characters, with control
 // characters, bytes outside ASCII, quotes and backslashes escaped, so a binary or huge file

@@ -10,8 +10,8 @@
 //
 // One step per line: a time in seconds of game time since the scene started, then one or more
 // words, each either NAME=VALUE (NAME one of Acceleration, BrakeReverse, Horizontal, Pitch,
-// HandBrake, Boost) or a command (NextGear, PrevGear, ResetCar, and the lights: SwitchLights,
-// LeftTurn, RightTurn, AlarmTurn). "#" starts a comment. Times never
+// HandBrake, Boost) or a command (NextGear, PrevGear, ResetCar, Trailer to hitch or unhitch as the
+// T key does, and the lights: SwitchLights, LeftTurn, RightTurn, AlarmTurn). "#" starts a comment. Times never
 // go backwards; several lines may share a time and then apply in file order.
 
 #include <functional>
@@ -22,7 +22,7 @@
 
 namespace tg {
 
-enum class ControlCommand { NextGear, PrevGear, ResetCar, SwitchLights, LeftTurn, RightTurn, AlarmTurn };
+enum class ControlCommand { NextGear, PrevGear, ResetCar, Trailer, SwitchLights, LeftTurn, RightTurn, AlarmTurn };
 const char* ControlCommandName(ControlCommand c);
 
 // One line of a script: the values it sets (the others hold) and the commands it gives.

@@ -19,6 +19,7 @@
 #include "engine/render/Camera.h"
 #include "game/common/Extensions.h"
 #include "vehicle/CarController.h"
+#include "vehicle/TrailerController.h"
 
 namespace tg {
 
@@ -53,7 +54,8 @@ float CameraController::CarSpeed() const {
 float CameraController::TargetSize() const {
     const CarController* car = Car();
     if (!car) return 0;
-    return car->Size();
+    const TrailerController* trailer = car->ConnectedTrailer.Get();
+    return car->Size() + (trailer ? trailer->Size() : 0.0f);
 }
 
 std::string CameraController::CameraIndexKey() const { return "CameraIndex" + std::to_string(PlayerIndex); }

@@ -106,6 +106,29 @@ void CarLighting::SwithOffAllLights() {
 
 void CarLighting::OnChangeGear(int gear) { SetActiveReverse(gear < 0); }
 
+// ---- towing ------------------------------------------------------------------------------------
+
+void CarLighting::SetTowedLighting(ITowLighting* towed) {
+    AdditionalLighting = Ref<CarLighting>(dynamic_cast<CarLighting*>(towed));
+}
+
+void CarLighting::ShareStateWithTowed() {
+    // A trailer hitched while the car reverses up to it, brakes or signals would otherwise stay
+    // dark until the next change of each lamp.
+    CarLighting* towed = AdditionalLighting.Get();
+    if (!towed || towed == this) return;
+    towed->MainLightsIsOn = MainLightsIsOn;
+    towed->SetActiveMainLights(MainLightsIsOn);
+    towed->SetActiveBrake(InBrake);
+    CarController* car = m_Car.Get();
+    towed->SetActiveReverse(car && car->CurrentGear() < 0);
+    const TurnsStates turns = CurrentTurnsState;
+    if (turns != TurnsStates::Off) {
+        TurnsEnable(TurnsStates::Off);
+        TurnsEnable(turns);
+    }
+}
+
 // ---- turn signals ------------------------------------------------------------------------------
 
 void CarLighting::TurnsEnable(TurnsStates state) {

@@ -15,6 +15,7 @@
 #include "engine/core/Event.h"
 #include "engine/core/Object.h"
 #include "feedback/LightObject.h"
+#include "vehicle/ITowLighting.h"
 
 namespace tg {
 
@@ -32,7 +33,7 @@ struct CarLightingSettings {
     bool MainLightsOnStart = false;           // headlights on from the start (night scenes)
 };
 
-class CarLighting : public Behaviour, public CarLightingSettings {
+class CarLighting : public Behaviour, public CarLightingSettings, public ITowLighting {
     TG_COMPONENT(CarLighting)
 public:
     CarLighting() = default;
@@ -59,8 +60,13 @@ public:
     void SetActiveMainLights(bool value);
     void SetActiveBrake(bool value);
     void SetActiveReverse(bool value);
-    void SwithOffAllLights();
+    void SwithOffAllLights() override;
     void OnChangeGear(int gear);
+
+    // ---- towing (ITowLighting) ----
+    // AdditionalLighting := `towed` when it is a CarLighting, else none.
+    void SetTowedLighting(ITowLighting* towed) override;
+    void ShareStateWithTowed() override;
 
     void Start() override;
     void Update() override;

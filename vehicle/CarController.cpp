@@ -7,7 +7,10 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Registry.h"
 #include "engine/core/Transform.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/Rigidbody.h"
 #include "game/common/Extensions.h"
+#include "vehicle/TrailerController.h"
 #include "vehicle/Wheel.h"
 
 namespace tg {
@@ -39,10 +42,57 @@ void CarController::ResetVehicle() {
     SetCurrentGear(0);
 }
 
+void CarController::OnTriggerEnter(Collider& other) {
+    if (!LayerInMask(TrailerConnectorMask, other.gameObject().layer())) return;
+    Rigidbody* body = other.attachedRigidbody();
+    if (!body) return;
+    // One tow eye may touch the volume through more than one pair; count it once.
+    for (const TrailerInReach& t : m_TrailersInReach)
+        if (t.collider.Get() == &other) return;
+    m_TrailersInReach.push_back({Ref<Collider>(&other), Ref<TrailerController>(body->GetComponent<TrailerController>())});
+    PickNearestTrailer();
+}
+
+void CarController::OnTriggerExit(Collider& other) {
+    if (!LayerInMask(TrailerConnectorMask, other.gameObject().layer())) return;
+    std::erase_if(m_TrailersInReach, [&](const TrailerInReach& t) { return !t.collider || t.collider.Get() == &other; });
+    // While a trailer is hitched, its eye leaving the volume (a jolt, a ramp) changes nothing.
+    if (ConnectedTrailer) return;
+    PickNearestTrailer();
+}
+
+void CarController::PickNearestTrailer() {
+    std::erase_if(m_TrailersInReach, [](const TrailerInReach& t) { return !t.collider; });
+    CanConnectTrailer = !m_TrailersInReach.empty();
+    const Transform* hitch = TrailerConnectorPosition.Get();
+    const Vector3 hitchPoint = hitch ? hitch->position() : transform().position();
+    TrailerController* nearest = nullptr;
+    float nearestSqr = 0;
+    for (const TrailerInReach& t : m_TrailersInReach) {
+        TrailerController* trailer = t.trailer.Get();
+        // A trailer hitched to another car is not free to take.
+        if (!trailer || (trailer->ConnectedToCar() && trailer->ConnectedToCar() != this)) continue;
+        const Transform* eye = trailer->TrailerConnectorPosition.Get();
+        const float sqr = ((eye ? eye->position() : trailer->transform().position()) - hitchPoint).SqrMagnitude();
+        if (!nearest || sqr < nearestSqr) {
+            nearest = trailer;
+            nearestSqr = sqr;
+        }
+    }
+    NearestTrailer = Ref<TrailerController>(nearest);
+}
+
 void CarController::TryConnectDisconnectTrailer() {
-    // Hitching needs a trailer within reach or one hitched; the trailer component's trigger
-    // volume is what puts one within reach.
+    if (!ConnectedTrailer) PickNearestTrailer();
     if (!ConnectedTrailer && !NearestTrailer) return;
+    if (TrailerController* hitched = ConnectedTrailer.Get()) {
+        ConnectedTrailer = Ref<TrailerController>();
+        hitched->ConnectVehicle(nullptr);
+    } else {
+        ConnectedTrailer = NearestTrailer;
+        NearestTrailer->ConnectVehicle(this);
+    }
+    SafeInvoke(OnConnectTrailer);
 }
 
 void CarController::Reflect(Reflector& r) {

@@ -24,6 +24,7 @@
 
 namespace tg {
 
+class Collider;
 class DamageableObject;
 class TrailerController;
 class Transform;
@@ -114,13 +115,11 @@ public:
     float SteerWheelStartXAngle = 0;         // deg, the steering-wheel model's tilt on creation
 
     // ---- trailer hitch ----
-    bool CanConnectTrailer = false;
-    Ref<TrailerController> NearestTrailer;
+    bool CanConnectTrailer = false;          // a trailer's tow eye is within the hitch's reach
+    Ref<TrailerController> NearestTrailer;   // the free trailer nearest the hitch among those in reach
     Ref<TrailerController> ConnectedTrailer;
     Action<> OnConnectTrailer;               // after every hitch or unhitch
-    // Hitches the trailer in reach or unhitches the hitched one. The trailer side of the hitch
-    // (the trigger volume, the joint) comes with the trailer component; until it exists no
-    // trailer is ever in reach and this does nothing.
+    // Unhitches the hitched trailer, or hitches the nearest one in reach; nothing without either.
     virtual void TryConnectDisconnectTrailer();
 
     // Base reset, then the engine idles and the gear goes to neutral.
@@ -128,6 +127,10 @@ public:
 
     void Awake() override;
     void FixedUpdate() override;
+    // A collider on a layer of TrailerConnectorMask coming into or leaving the hitch's trigger
+    // volume puts its trailer within reach or out of it.
+    void OnTriggerEnter(Collider& other) override;
+    void OnTriggerExit(Collider& other) override;
     void Reflect(Reflector& r) override;
 
 protected:
@@ -149,7 +152,17 @@ protected:
     int _CurrentGear = 0;
 
 private:
+    // NearestTrailer := the nearest free trailer among those in reach; CanConnectTrailer := any
+    // collider of the mask is in reach.
+    void PickNearestTrailer();
+
     ControlSeat m_Seat;
+    // The mask's colliders inside the hitch volume, each with its trailer (null when it has none).
+    struct TrailerInReach {
+        Ref<Collider> collider;
+        Ref<TrailerController> trailer;
+    };
+    std::vector<TrailerInReach> m_TrailersInReach;
 };
 
 } // namespace tg

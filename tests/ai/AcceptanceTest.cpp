@@ -11,7 +11,9 @@
 #include "ai/RaceAIControl.h"
 #include "engine/math/Mathf.h"
 #include "engine/physics/Rigidbody.h"
+#include "engine/core/Asset.h"
 #include "vehicle/CarController.h"
+#include "vehicle/TrailerController.h"
 #include "DriverScene.h"
 
 using namespace tg;
@@ -48,6 +50,47 @@ TEST(CircuitRace, EightDriversFinishThreeLapsCleanlyWithinFiveMinutes) {
     ASSERT_GT(laps, 0);
     EXPECT_LT(static_cast<float>(resets) / static_cast<float>(laps), 1.0f);
     std::printf("all done after %.0f s of game time\n", t);
+}
+
+// One race driver alone on the circuit, its pickup towing the flatbed trailer: a whole lap with
+// the trailer still hitched at the end.
+TEST(CircuitRace, DriverTowingTheFlatbedCompletesALap) {
+    DriverScene world;
+    ASSERT_TRUE(world.Load("samples/circuit_race"));
+    world.Step();
+    RaceAIControl* driver = nullptr;
+    for (RaceAIControl* d : DriverScene::Drivers<RaceAIControl>()) {
+        CarController* car = d->GetComponent<CarController>();
+        if (!driver && car && car->TrailerConnectorPosition) driver = d;
+        else Destroy(&d->gameObject());
+    }
+    if (GameObject* player = GameObject::Find("PlayerCar")) Destroy(player);
+    ASSERT_NE(driver, nullptr);
+    CarController* car = driver->GetComponent<CarController>();
+    car->BlockControl = true;
+    GameObject* tpl = Resources::LoadTemplate("trailers/flatbed");
+    ASSERT_NE(tpl, nullptr);
+    const Transform& hitch = *car->TrailerConnectorPosition;
+    GameObject* go = Instantiate(*tpl, car->transform().position(), car->transform().rotation());
+    TrailerController* trailer = go->GetComponent<TrailerController>();
+    const Vector3 eyeToRoot = go->transform().position() - trailer->TrailerConnectorPosition->position();
+    go->transform().SetPosition(hitch.position() - car->transform().forward() * 0.2f + eyeToRoot + Vector3::Up() * 0.03f);
+    world.Run(0.5f);
+    car->TryConnectDisconnectTrailer();
+    ASSERT_EQ(car->ConnectedTrailer.Get(), trailer);
+    world.Run(1.0f);
+    car->BlockControl = false;
+    float t = 0;
+    while (t < 150 && driver->Stats().Laps < 1) {
+        world.Run(1.0f);
+        t += 1.0f;
+    }
+    const AIDriverStats& s = driver->Stats();
+    std::printf("towing: lap after %.0f s (best %.1f s), resets %d, max off %.1f m\n", t, s.BestLapSeconds, s.Resets,
+                s.MaxOffPathMeters);
+    EXPECT_GE(s.Laps, 1);
+    EXPECT_EQ(car->ConnectedTrailer.Get(), trailer);
+    EXPECT_LE(s.Resets, 1);
 }
 
 struct Range { float from, to; };  // m along a path

@@ -179,6 +179,29 @@ TEST_F(DriveScript, CommandsReachThePlayersCar) {
     EXPECT_NEAR(after - before, 2.0, 0.3) << "ResetCar puts the car 2 m up";
 }
 
+// The trailer yard: the Trailer command hitches the flatbed standing at the pickup's hitch and
+// unhitches it again; the summary names the trailer hitched at the end, or null.
+TEST_F(DriveScript, TrailerCommandHitchesAndTheSummaryNamesTheTrailer) {
+    struct Case { const char* name; const char* script; bool hitched; };
+    const Case cases[] = {
+        {"hitched and towed", "0.5 Trailer\n1 Acceleration=0.5\n", true},
+        {"hitched, then unhitched", "0.5 Trailer\n2 Trailer\n", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SimRun r = Sim("--scene samples/trailer_yard --seconds 3 --quiet --control '" + WriteScript("yard.txt", c.script) + "'");
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        const auto& player = r.summary["player"];
+        ASSERT_TRUE(player.contains("trailer")) << r.summary.dump();
+        if (c.hitched) {
+            EXPECT_EQ(player["trailer"], "Flatbed");
+            EXPECT_GT(player["distance_m"].get<double>(), 1) << "towed away";
+        } else {
+            EXPECT_TRUE(player["trailer"].is_null());
+        }
+    }
+}
+
 struct BadRun {
     const char* name;
     const char* script;     // null: no script written, the path below is used as it is

@@ -148,7 +148,7 @@ TEST_F(RunWorld, ASceneWithoutAPlayerCarReportsNone) {
     ASSERT_TRUE(RunSession::Begin(o, error)) << error;
     Frame();
     EXPECT_EQ(RunSession::Current()->ReportJson(),
-              "{\"vehicle\": null, \"distance_m\": 0, \"top_speed_kmh\": 0, \"gear\": 0}");
+              "{\"vehicle\": null, \"distance_m\": 0, \"top_speed_kmh\": 0, \"gear\": 0, \"trailer\": null}");
     std::string line = RunReport::BuildLine({});
     EXPECT_NE(line.find("\"player\""), std::string::npos) << line;
 }

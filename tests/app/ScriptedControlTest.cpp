@@ -54,7 +54,7 @@ TEST(ControlScript, ParsesValuesCommandsCommentsAndSpacing) {
                                      "\n"
                                      "0   Acceleration = 1   HandBrake=true  # launch\n"
                                      "1.5 NextGear Horizontal=-0.25\r\n"
-                                     "1.5 ResetCar\n"
+                                     "1.5 ResetCar Trailer\n"
                                      "2 SwitchLights LeftTurn RightTurn AlarmTurn\n",
                                      script, error))
         << error;
@@ -71,7 +71,7 @@ TEST(ControlScript, ParsesValuesCommandsCommentsAndSpacing) {
     EXPECT_FLOAT_EQ(b.values.horizontal, -0.25f);
     ASSERT_EQ(b.commands.size(), 1u);
     EXPECT_EQ(b.commands[0], ControlCommand::NextGear);
-    EXPECT_EQ(script.steps[2].commands, std::vector<ControlCommand>{ControlCommand::ResetCar});
+    EXPECT_EQ(script.steps[2].commands, (std::vector<ControlCommand>{ControlCommand::ResetCar, ControlCommand::Trailer}));
     EXPECT_EQ(script.steps[3].commands, (std::vector<ControlCommand>{ControlCommand::SwitchLights, ControlCommand::LeftTurn,
                                                                      ControlCommand::RightTurn, ControlCommand::AlarmTurn}));
 }

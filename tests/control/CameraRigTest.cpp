@@ -13,7 +13,10 @@
 #include "engine/physics/Rigidbody.h"
 #include "engine/render/Camera.h"
 #include "game/PlayerController.h"
+#include "engine/core/MeshFilter.h"
+#include "engine/render/Renderer.h"
 #include "vehicle/CarController.h"
+#include "vehicle/TrailerController.h"
 #include "RigFixture.h"
 
 using namespace tg;
@@ -250,6 +253,50 @@ TEST_F(CameraRigTest, WallBehindTheCarPullsTheCameraInFrontOfIt) {
     Frames(2);
     EXPECT_EQ(cam->CameraViewTransform->localPosition(), cam->LocalCameraPos) << "no wall: the preset pose again";
     engine->SetPhysics(nullptr);
+}
+
+// A body `length` m long on a kinematic body, as the vehicle measures itself on creation.
+template <class T>
+T* MeasuredVehicle(const char* name, float length, Vector3 at) {
+    GameObject* go = GameObject::Create(name);
+    go->SetActive(false);
+    go->transform().SetPosition(at);
+    go->AddComponent<Rigidbody>()->SetIsKinematic(true);
+    GameObject* hull = GameObject::Create("Hull", &go->transform());
+    MeshFilter* mf = hull->AddComponent<MeshFilter>();
+    mf->generator.kind = "box";
+    mf->generator.size = {1.8f, 1.4f, length};
+    hull->AddComponent<MeshRenderer>();
+    GameObject* com = GameObject::Create("COM", &go->transform());
+    T* v = go->AddComponent<T>();
+    v->COM = Ref<Transform>(&com->transform());
+    go->SetActive(true);
+    return v;
+}
+
+TEST_F(CameraRigTest, HitchingATwelveMetreTrailerToAFiveMetreCarFramesSeventeen) {
+    Spawn();
+    car->gameObject().SetActive(false);
+    CarController* five = MeasuredVehicle<CarController>("Car_5m", 5, {0, 0, 0});
+    TrailerController* twelve = MeasuredVehicle<TrailerController>("Trailer_12m", 12, {0, 0, -9});
+    ASSERT_NEAR(five->Size(), 5, 1e-4f);
+    ASSERT_NEAR(twelve->Size(), 12, 1e-4f);
+    ASSERT_TRUE(rig->Initialize(five));
+    Frames(200);
+    EXPECT_FLOAT_EQ(cam->TargetSize(), 5);
+    const CameraPreset& preset = *cam->ActivePreset();
+    // Hitching raises the car's event; the camera glides to the pose for both together.
+    five->ConnectedTrailer = Ref<TrailerController>(twelve);
+    five->OnConnectTrailer.Invoke();
+    EXPECT_FLOAT_EQ(cam->TargetSize(), 17);
+    EXPECT_TRUE(cam->SoftMoveRunning());
+    Frames(300);
+    EXPECT_EQ(cam->CameraViewTransform->localPosition(), preset.GetLocalPosition(17));
+    // Unhitched: back to the car's own size.
+    five->ConnectedTrailer = Ref<TrailerController>();
+    five->OnConnectTrailer.Invoke();
+    Frames(300);
+    EXPECT_EQ(cam->CameraViewTransform->localPosition(), preset.GetLocalPosition(5));
 }
 
 }  // namespace

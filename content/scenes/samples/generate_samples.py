@@ -186,6 +186,67 @@ for i, t in enumerate(("cars/hatchback", "cars/coupe", "cars/awd", "cars/pickup"
     o["components"] = [{"type": "CarLighting", "MainLightsOnStart": True}]
     objs.append(o)
 write("night", objs)
+
+# ---- trailer_yard: the pickup as the player's car with the flatbed trailer standing at its hitch
+# (press T to hitch it), the box trailer farther off to back up to, and a course to tow them on: a
+# 10 degree ramp up to a plateau and down again, a straight, and a tight turn (10 m radius) onto a
+# return lane. A yard camera on a pole turns to follow the pickup; oil drums with a low centre of
+# mass stand by the wall.
+def ramp(name, x, z0, y0, deg, length, width, down=False):
+    # A ramp whose top face starts at (z0, y0) and rises along +z, or falls when `down`; returns
+    # the block, its rise and its length along z.
+    t = math.radians(deg)
+    thick = 0.5
+    h, zs = length * math.sin(t), length * math.cos(t)
+    sign = -1 if down else 1
+    # The face's normal leans back uphill; the block's centre lies half its thickness under the
+    # face's middle.
+    mid_y, mid_z = y0 + sign * h / 2, z0 + zs / 2
+    c = (x, mid_y - (thick / 2) * math.cos(t), mid_z + sign * (thick / 2) * math.sin(t))
+    return block(name, c, (width, thick, length), [0.3, 0.3, 0.32, 1], "asphalt", rot=(-sign * deg, 0, 0)), h, zs
+
+objs = common((-30, 18, -90), (20, 30, 0))
+objs.append(pad("Ground", (140, 1, 300)))
+objs.append(start("Start", (0, 0.5, -60)))
+objs.append(car((0, 0.02, -60), 0, "cars/pickup", "Car_0"))
+# Flatbed: its tow eye (3.4 m ahead of its root) 0.25 m behind the pickup's hitch (2.9 m behind
+# the pickup's root).
+objs.append({"template": "trailers/flatbed", "name": "Flatbed", "position": r3((0, 0.02, -60 - 2.9 - 0.25 - 3.4))})
+objs.append({"template": "trailers/box", "name": "BoxTrailer", "position": [-16, 0.02, -52]})
+up, h, zs = ramp("RampUp", 0, -20, 0, 10, 30, 10)
+objs.append(up)
+objs.append(block("Plateau", (0, h / 2, -20 + zs + 7.5), (10, h, 15), [0.26, 0.26, 0.28, 1], "asphalt"))
+objs.append(ramp("RampDown", 0, -20 + zs + 15, h, 10, 30, 10, down=True)[0])
+end_ramps = -20 + 2 * zs + 15
+# Lane marks on the straight, then the tight turn round to the return lane at x = 20.
+for i in range(6):
+    objs.append(paint("Dash_%d" % i, (0, 0.006, end_ramps + 8 + 12 * i), (0.15, 0.01, 5)))
+cx, cz, radius = 10, end_ramps + 85, 10
+for i in range(13):
+    a = math.pi * i / 12
+    for ring, rr in (("In", radius - 3.5), ("Out", radius + 3.5)):
+        px, pz = cx - math.cos(a) * rr, cz + math.sin(a) * rr
+        objs.append(paint("Turn%s_%d" % (ring, i), (px, 0.006, pz), (0.3, 0.01, 0.3)))
+    if i % 3 == 0:
+        px, pz = cx - math.cos(a) * (radius - 4.5), cz + math.sin(a) * (radius - 4.5)
+        objs.append(block("Cone_%d" % i, (px, 0.35, pz), (0.35, 0.7, 0.35), [0.95, 0.45, 0.05, 1], layer=OBSTACLE))
+for i in range(12):
+    objs.append(paint("Return_%d" % i, (20, 0.006, cz - 12 - 14 * i), (0.15, 0.01, 6)))
+# The yard camera: a box on a pole by the start that keeps looking at the pickup.
+objs.append(block("CameraPole", (8, 2, -66), (0.15, 4, 0.15), [0.3, 0.3, 0.32, 1], layer=OBSTACLE))
+objs.append({"name": "YardCamera", "position": [8, 4.1, -66], "components": [
+    {"type": "MeshFilter", "generator": {"kind": "box", "size": [0.25, 0.2, 0.45]}},
+    {"type": "MeshRenderer", "materials": [{"color": [0.85, 0.85, 0.8, 1], "smoothness": 0.6}]},
+    {"type": "LookAtComponent", "LookAtTransform": "Car_0", "UpWorld": "up"}]})
+# Oil drums, tall and heavy at the bottom: their centre of mass 0.25 m above the floor.
+for i in range(4):
+    objs.append({"name": "Drum_%d" % i, "position": r3((-8 + 0.7 * i, 0.45, -75)), "layer": OBSTACLE, "components": [
+        {"type": "MeshFilter", "generator": {"kind": "cylinder", "radius": 0.3, "height": 0.9, "segments": 16}},
+        {"type": "MeshRenderer", "materials": [{"color": [0.1, 0.25, 0.55, 1], "smoothness": 0.5}]},
+        {"type": "CapsuleCollider", "radius": 0.3, "height": 0.9, "direction": 1},
+        {"type": "Rigidbody", "mass": 180},
+        {"type": "SetCOMRB", "ComPos": [0, -0.2, 0]}]})
+write("trailer_yard", objs)
 print("ok")
 
 # ---- terrain: a 200 m painted terrain, a flat basin in hills. Layers: 0 grass (the default),
