@@ -334,6 +334,23 @@ TEST_F(Trailers, BrokenJointFreesTheTrailerWithinAStep) {
     EXPECT_TRUE(t->VehicleIsGrounded());
 }
 
+// A hitched car put back on its wheels 2 m up takes its trailer along, straight behind it.
+TEST_F(Trailers, ResetCarriesTheHitchedTrailerAlong) {
+    FlatGround();
+    auto [c, t] = Pair("trailers/flatbed");
+    ASSERT_EQ(c->ConnectedTrailer.Get(), t);
+    c->transform().SetRotation(Quaternion::Euler(0, 30, 0));  // a car turned where it stands
+    c->ResetVehicle();
+    EXPECT_LT((Eye(t) - Hitch(c)).Magnitude(), 0.01f);
+    EXPECT_LT(HitchAngle(c, t), 0.01f);
+    Simulate(3);
+    EXPECT_EQ(c->ConnectedTrailer.Get(), t);
+    EXPECT_NE(t->HitchJoint(), nullptr);
+    EXPECT_LT((Eye(t) - Hitch(c)).Magnitude(), 0.05f);
+    EXPECT_LT(t->CurrentSpeed(), 0.05f);
+    EXPECT_TRUE(t->VehicleIsGrounded());
+}
+
 // The car's lamps reach the trailer's through the lighting chain while hitched; what the car
 // shows at the moment of hitching shows on the trailer at once.
 TEST_F(Trailers, TrailerLampsFollowTheCarsAndGoOffWhenUnhitched) {
