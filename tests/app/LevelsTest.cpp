@@ -3,16 +3,13 @@
 // of each holds its weather on the player's camera.
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <string>
 
-#include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Prefs.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Transform.h"
-#include "engine/input/Input.h"
-#include "engine/physics/Physics.h"
+#include "tests/support/EngineWorld.h"
 #include "tests/support/ProgramRun.h"
 
 namespace tg::testing {
@@ -59,17 +56,18 @@ INSTANTIATE_TEST_SUITE_P(Autopilot, ShippedLevels,
                          [](const auto& info) { return "Level" + std::to_string(info.param.index); });
 
 // Levels 5 and 6 switch the weather objects under the player's camera as the weather table has it.
-TEST(LevelWeather, RainAndSnowOnTheSixthHiddenSnowOnTheFifth) {
+class LevelWeather : public EngineWorld {
+protected:
+    void SetUp() override {
+        StartEngine({.physics = true});
+        Prefs::UseMemory();
+    }
+};
+
+TEST_F(LevelWeather, RainAndSnowOnTheSixthHiddenSnowOnTheFifth) {
     struct Case { int index; bool snow, rain; };
     for (Case c : {Case{5, false, false}, Case{6, true, true}, Case{1, true, false}}) {
         SCOPED_TRACE("level " + std::to_string(c.index));
-        Prefs::UseMemory();
-        Input::Reset();
-        Engine::Options o;
-        o.contentRoot = TG_SOURCE_DIR "/content";
-        auto engine = std::make_unique<Engine>(o);
-        auto physics = CreatePhysicsWorld();
-        engine->SetPhysics(physics.get());
         std::string error;
         ASSERT_TRUE(SceneManager::LoadSceneNow(SceneManager::SceneNameAt(c.index), &error)) << error;
         for (int i = 0; i < 3; ++i) engine->Frame(0.02f);
@@ -80,8 +78,6 @@ TEST(LevelWeather, RainAndSnowOnTheSixthHiddenSnowOnTheFifth) {
         ASSERT_TRUE(snow && rain);
         EXPECT_EQ(snow->gameObject().activeSelf(), c.snow);
         EXPECT_EQ(rain->gameObject().activeSelf(), c.rain);
-        engine.reset();
-        physics.reset();
     }
 }
 

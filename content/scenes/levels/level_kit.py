@@ -131,17 +131,29 @@ class Course:
         dy = self.height(min(s + span, self.length)) - self.height(max(s - span, 0.0))
         return -math.degrees(math.atan2(dy, 2 * span))
 
-    def distance(self, x, z):
-        """Horizontal distance from (x, z) to the nearest point of the line (10 m samples)."""
-        best = 1e9
+    def nearest(self, x, z, reach=4, refine=False):
+        """(horizontal distance, s) of the nearest 10 m sample of the line within `reach` 40 m
+        cells of (x, z), refined along the 2 m line when asked; (1e9, 0) when none is that near."""
+        best, bs = 1e18, 0.0
         cx, cz = int(x // 40), int(z // 40)
-        for i in range(cx - 4, cx + 5):
-            for j in range(cz - 4, cz + 5):
-                for (px, pz, _) in self.bucket.get((i, j), ()):
+        for i in range(cx - reach, cx + reach + 1):
+            for j in range(cz - reach, cz + reach + 1):
+                for (px, pz, s) in self.bucket.get((i, j), ()):
                     d = (px - x) ** 2 + (pz - z) ** 2
                     if d < best:
-                        best = d
-        return math.sqrt(best)
+                        best, bs = d, s
+        if best > 1e17:
+            return 1e9, 0.0
+        if refine:
+            for (px, pz, s) in self.dense[max(0, int(bs / 2) - 6):int(bs / 2) + 7]:
+                d = (px - x) ** 2 + (pz - z) ** 2
+                if d < best:
+                    best, bs = d, s
+        return math.sqrt(best), bs
+
+    def distance(self, x, z):
+        """Horizontal distance from (x, z) to the nearest point of the line (10 m samples)."""
+        return self.nearest(x, z)[0]
 
     def bounds(self):
         xs = [p[0] for p in self.dense]
@@ -441,22 +453,7 @@ def terrain(course, surface_layers, base, wall_rise=0.35, wall_max=22.0, margin=
     flat = course.width / 2 + 6.0
 
     def nearest(x, z):
-        best, bs = 1e18, 0.0
-        cx, cz = int(x // 40), int(z // 40)
-        for i in range(cx - 2, cx + 3):
-            for j in range(cz - 2, cz + 3):
-                for (px, pz, s) in course.bucket.get((i, j), ()):
-                    d = (px - x) ** 2 + (pz - z) ** 2
-                    if d < best:
-                        best, bs = d, s
-        if best > 1e17:
-            return 1e9, 0.0
-        # Refine along the dense line around the bucket's 10 m sample.
-        for (px, pz, s) in course.dense[max(0, int(bs / 2) - 6):int(bs / 2) + 7]:
-            d = (px - x) ** 2 + (pz - z) ** 2
-            if d < best:
-                best, bs = d, s
-        return math.sqrt(best), bs
+        return course.nearest(x, z, reach=2, refine=True)
 
     heights, alpha = [], []
     layer_count = 1 + max(surface_layers.values())
