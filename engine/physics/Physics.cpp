@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/Asset.h"
+#include "engine/core/EngineState.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/physics/detail/PhysicsWorld.h"
@@ -19,20 +20,33 @@ PhysicsRegistry& PhysicsRegistry::Get() {
     return r;
 }
 
-LayerTable& LayerTable::Get() {
-    static LayerTable t;
-    static bool init = false;
-    if (!init) {
-        init = true;
-        for (auto& c : t.collides) c = 0xffffffffu;
-        const std::pair<int, const char*> fixed[] = {{0, "Default"}, {1, "TransparentFX"}, {2, "Ignore Raycast"},
-                                                      {4, "Water"}, {5, "UI"}, {8, "Vehicle"}, {9, "Road"},
-                                                      {10, "Terrain"}, {11, "Obstacle"}, {12, "Trigger"},
-                                                      {13, "DetachedPart"}, {14, "Wheel"}};
-        for (auto& [i, n] : fixed) t.names[i] = n;
-    }
+namespace {
+// The fixed names, every layer colliding, nothing read from content yet.
+LayerTable FreshLayerTable() {
+    LayerTable t;
+    for (auto& c : t.collides) c = 0xffffffffu;
+    const std::pair<int, const char*> fixed[] = {{0, "Default"}, {1, "TransparentFX"}, {2, "Ignore Raycast"},
+                                                  {4, "Water"}, {5, "UI"}, {8, "Vehicle"}, {9, "Road"},
+                                                  {10, "Terrain"}, {11, "Obstacle"}, {12, "Trigger"},
+                                                  {13, "DetachedPart"}, {14, "Wheel"}};
+    for (auto& [i, n] : fixed) t.names[i] = n;
     return t;
 }
+} // namespace
+
+LayerTable& LayerTable::Get() {
+    static LayerTable t = FreshLayerTable();
+    return t;
+}
+
+// Each engine reads the layer file of its own content root, and starts from the table as the code
+// sets it; the version moves on, so nothing keeps masks worked out from the table before.
+TG_ENGINE_STATE(LayerTable, [] {
+    LayerTable& t = LayerTable::Get();
+    const uint64_t version = t.version;
+    t = FreshLayerTable();
+    t.version = version + 1;
+});
 
 // Reads content/physics_layers.json once: {"layers": [{"index", "name"}], "ignoredPairs":
 // [[a, b], ...]} with layers named or numbered. A missing or malformed file keeps the fixed names

@@ -1,5 +1,5 @@
 // Every engine starts clean whatever an earlier engine in the process left behind: held keys,
-// routed pointers, shader globals, the last frame's figures, the scene's light settings, cached
+// the layer table, shader globals, the last frame's figures, the scene's light settings, cached
 // sounds.
 
 #include <gtest/gtest.h>
@@ -10,6 +10,7 @@
 #include "engine/audio/AudioClip.h"
 #include "engine/core/Engine.h"
 #include "engine/input/Input.h"
+#include "engine/physics/Physics.h"
 #include "engine/render/RenderSettings.h"
 #include "engine/render/RenderStats.h"
 #include "engine/render/Shader.h"
@@ -34,6 +35,7 @@ TEST(EngineState, EachSubsystemStartsCleanInANewEngineAndIsLeftCleanByAnEndedOne
              Input::EndFrame(0.02f);
          },
          [] { return !Input::GetKey(KeyCode::Space); }},
+        {"a layer pair told not to collide", [] { Physics::IgnoreLayerCollision(11, 9); }, [] { return !Physics::GetIgnoreLayerCollision(11, 9); }},
         {"a shader global", [] { Shader::SetGlobalFloat("_WetRoad", 0.8f); }, [] { return Shader::GetGlobalFloat("_WetRoad") == 0.0f; }},
         {"the last frame's figures", [] { RenderStats::last().drawCalls = 42; }, [] { return RenderStats::last().drawCalls == 0; }},
         {"the scene's fog", [] { RenderSettings::current().fogEnd = 35; }, [] { return RenderSettings::current().fogEnd == Environment{}.fogEnd; }},
