@@ -80,15 +80,18 @@ bool Behaviour::IsInvoking(const std::string& operation) const {
     return false;
 }
 
-bool Behaviour::CallOperation(const std::string& operation) {
+bool Behaviour::TryCallOperation(const std::string& operation) {
     OperationFinder finder(operation);
     Reflect(finder);
-    if (!finder.found) {
-        Debug::LogError("[{0}] {1} has no operation named \"{2}\"", gameObject().Name(), TypeName(), operation);
-        return false;
-    }
+    if (!finder.found) return false;
     finder.found();
     return true;
+}
+
+bool Behaviour::CallOperation(const std::string& operation) {
+    if (TryCallOperation(operation)) return true;
+    Debug::LogError("[{0}] {1} has no operation named \"{2}\"", gameObject().Name(), TypeName(), operation);
+    return false;
 }
 
 uint64_t Behaviour::StartCoroutine(Coroutine&& c) { return Runtime::Get().StartCoroutine(this, c.Release()); }

@@ -98,8 +98,11 @@ public:
     void CancelInvoke(const std::string& operation);
     void CancelInvoke();
     bool IsInvoking(const std::string& operation) const;
-    // Calls a listed operation at once; false when this component lists none of that name.
+    // Calls a listed operation at once; false, with an error naming it, when this component
+    // lists none of that name.
     bool CallOperation(const std::string& operation);
+    // The same without the error, for callers that try several components in turn.
+    bool TryCallOperation(const std::string& operation);
 
     // Continuations (C++20 coroutines, see engine/core/Coroutine.h). They stop when the
     // behaviour is destroyed or its object deactivated.

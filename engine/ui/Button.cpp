@@ -41,7 +41,7 @@ void Button::Click() {
             auto* b = dynamic_cast<Behaviour*>(c.get());
             if (!b || !b->IsAlive()) continue;
             if (!call.component.empty() && call.component != b->TypeName()) continue;
-            if (b->CallOperation(call.operation)) { done = true; break; }
+            if (b->TryCallOperation(call.operation)) { done = true; break; }
         }
         if (!done)
             Debug::LogError("[{0}] Button: no component on \"{1}\" has the operation \"{2}\"", gameObject().Name(), go->Name(), call.operation);

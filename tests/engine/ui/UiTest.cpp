@@ -161,6 +161,35 @@ TEST_F(UiTest, MouseClickPressesAndClicksAButton) {
     EXPECT_EQ(clicks, 1);
 }
 
+// A menu object often carries several behaviours; a button's content call finds the one that
+// has the operation without an error from the others, and names a call nobody has.
+class Receiver final : public Behaviour {
+    TG_COMPONENT(Receiver)
+public:
+    int calls = 0;
+    void Reflect(Reflector& r) override { r.Method("Go", [this] { ++calls; }); }
+};
+
+TEST_F(UiTest, ContentCallsReachTheComponentThatHasTheOperation) {
+    auto* receiver = canvasGo->AddComponent<Receiver>();  // after the Canvas, which has no "Go"
+    Button* b = MakeButton("Play", {0, 0});
+    ButtonCall go;
+    go.target = canvasGo;
+    go.operation = "Go";
+    b->onClickCalls.push_back(go);
+
+    LogRecorder log;
+    b->Click();
+    EXPECT_EQ(receiver->calls, 1);
+    EXPECT_EQ(log.Count(LogLevel::Error), 0);
+
+    b->onClickCalls[0].operation = "Missing";
+    b->Click();
+    EXPECT_EQ(receiver->calls, 1);
+    EXPECT_EQ(log.Count(LogLevel::Error), 1);
+    EXPECT_TRUE(log.Contains("no component on \"Canvas\" has the operation \"Missing\""));
+}
+
 TEST_F(UiTest, HiddenOrDisabledButtonsNeverReportPressed) {
     Button* b = MakeButton("Accelerate", {0, 0});
     using K = InputEvent::Kind;
