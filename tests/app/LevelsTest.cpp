@@ -1,6 +1,6 @@
 // The ten levels as shipped: each one, driven by the autopilot headless, reaches its finish gate
-// with no game over within its time budget and loads within 300 ms of processor time; the start
-// of each holds its weather on the player's camera.
+// with no game over within its time budget and loads within 300 ms of processor time (level 9
+// with the trailer in tow); the start of each holds its weather on the player's camera.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -41,6 +41,9 @@ TEST_P(ShippedLevels, TheAutopilotReachesTheGateInTimeWithNoGameOver) {
     EXPECT_FALSE(level["game_over"].get<bool>()) << level.dump();
     ASSERT_TRUE(level["time_s"].is_number()) << level.dump();
     EXPECT_LE(level["time_s"].get<float>(), l.budget);
+    if (l.index == 9) {
+        EXPECT_TRUE(r.summary["player"]["trailer"].is_string()) << "level 9 is driven towing: " << r.summary["player"].dump();
+    }
     if (!kCheckedBuild) {
         EXPECT_LE(r.summary["load_cpu_ms"].get<double>(), 300.0) << "wall " << r.summary["load_ms"];
     }
@@ -51,7 +54,7 @@ TEST_P(ShippedLevels, TheAutopilotReachesTheGateInTimeWithNoGameOver) {
 INSTANTIATE_TEST_SUITE_P(Autopilot, ShippedLevels,
                          ::testing::Values(Level{1, 62, true}, Level{2, 86, false}, Level{3, 90, false},
                                            Level{4, 102, false}, Level{5, 112, false}, Level{6, 104, false},
-                                           Level{7, 100, false}, Level{8, 100, true}, Level{9, 98, false},
+                                           Level{7, 100, false}, Level{8, 100, true}, Level{9, 108, false},
                                            Level{10, 170, false}),
                          [](const auto& info) { return "Level" + std::to_string(info.param.index); });
 

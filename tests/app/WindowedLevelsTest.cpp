@@ -92,7 +92,7 @@ TEST_P(LevelStart, ShowsSkyGroundRoadAndSceneryWithTheCarInTheLowerMiddle) {
     EXPECT_GT(cx, W * 0.35f);
     EXPECT_LT(cx, W * 0.65f);
     EXPECT_LT(cy, H * 0.5f) << "the car stands in the lower half";
-    EXPECT_GT(box[2].get<float>() - box[0].get<float>(), W * 0.1f) << "the car is too small to see";
+    EXPECT_GT(box[2].get<float>() - box[0].get<float>(), W * 0.08f) << "the car is too small to see (towing, the camera frames the trailer too)";
     RunShell("rm -rf '" + dir + "'");
 }
 

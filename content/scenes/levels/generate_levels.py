@@ -27,7 +27,12 @@ import level_flow  # noqa: E402
 
 START_S = 14.0      # m along the course where the player's car stands
 GATE_BACK = 45.0    # m from the course's end to the finish gate
-INFO_SECONDS = 3.0  # s the level's information panel stays up (one sentence, read at a glance)
+INFO_SECONDS = 3.0
+# The cars' rear bumpers (m behind the car's origin) and the flatbed's tow eye (m ahead of its own),
+# from the templates, for the towing level.
+REAR_BUMPER = {"cars/hatchback": 1.925, "cars/coupe": 2.125, "cars/awd": 2.15, "cars/pickup": 2.6,
+               "cars/police": 2.125, "cars/rally": 2.15}
+TOW_EYE = 3.4  # s the level's information panel stays up (one sentence, read at a glance)
 
 
 def timescale_ui():
@@ -141,7 +146,8 @@ def check_course(course, label):
 
 
 def build(index, title, info, course, palette, weather_sky, sun_light, ground, ai=(), extras=(), night=False,
-          curve=None, seed=1, scenery_args=None, flat_ground=True, hazards=(), texts=(), barrier_args=None):
+          curve=None, seed=1, scenery_args=None, flat_ground=True, hazards=(), texts=(), barrier_args=None,
+          player_car=None):
     rng = random.Random(seed)
     check_course(course, "level %d" % index)
     objs = [{"name": "GameController", "components": [
@@ -172,7 +178,8 @@ def build(index, title, info, course, palette, weather_sky, sun_light, ground, a
     # Every player car stands on the start spot: the game controller parks the seven it does not
     # pick before the first physics step.
     for i, tpl in enumerate(kit.PLAYER_CARS):
-        objs.append(car_at(course, tpl, "Car_%d" % i, START_S, 0.0, lights, tag="Player"))
+        car = car_at(course, tpl, "Car_%d" % i, START_S, 0.0, lights, tag="Player")
+        objs.append(player_car(i, tpl, car) if player_car else car)
     (gx, gy, gz), gh = course.at(course.length - GATE_BACK)
     (cx, cy, cz), _ = course.side(course.length - GATE_BACK + 22, course.width / 2 + 14)
     objs += level_flow.objects(gate=(gx, gy, gz), claim=(cx, 0.0 if flat_ground else cy, cz), title=title, info=info,
@@ -415,8 +422,32 @@ def level_9():
     extras = traffic_lane("Docks", (lx, lz), 0.0, 3, 60.0, 500, color=(0.2, 0.45, 0.75, 1))
     extras += [mover("Crane_%d" % k, c, 150 + 300 * k, -1, 40, speed=2.5, size=(3, 3, 6), color=(0.95, 0.7, 0.1, 1))
                for k in range(3)]
+    # Towing: every car gets a tow hitch 0.3 m behind its rear bumper (the pickup has its own) and
+    # stands so that its hitch is on one spot, where the flatbed's tow eye waits; TowAtStart hitches
+    # it to whichever car the player drives. A bike has no hitch and rides alone.
+    hitch_s = START_S - 2.9
+
+    def with_hitch(i, tpl, car):
+        if not tpl.startswith("cars/"):
+            return car
+        rear = REAR_BUMPER[tpl] + 0.3
+        (x, y, z), h = c.side(hitch_s + rear, 0.0, 0.6)
+        car["position"] = [r3(x), r3(y), r3(z)]
+        if tpl != "cars/pickup":
+            car["children"] = [{"name": "TrailerConnector", "position": [0, 0.55, -rear]},
+                               {"name": "HitchTrigger", "layer": kit.LAYER_VEHICLE, "position": [0, 0.55, -rear],
+                                "components": [{"type": "SphereCollider", "isTrigger": True, "radius": 0.45}]}]
+            car.setdefault("components", []).append(
+                {"type": "CarController", "TrailerConnectorPosition": car["name"] + "/TrailerConnector",
+                 "TrailerConnectorMask": 4096})
+        return car
+
+    (tx, ty, tz), th = c.side(hitch_s - TOW_EYE, 0.0, 0.6)
+    extras.append({"template": "trailers/flatbed", "name": "Trailer", "position": [r3(tx), r3(ty), r3(tz)],
+                   "rotation": [0, r3(th), 0]})
+    extras.append({"name": "Towing", "components": [{"type": "TowAtStart"}]})
     build(9, "LEVEL 9", "Haul the trailer to the docks: gently round the bends, it pushes.",
-          c, GREEN, DAY_SKY, sun((50, 10, 0)), GRASS_GROUND, extras=extras, seed=99,
+          c, GREEN, DAY_SKY, sun((50, 10, 0)), GRASS_GROUND, extras=extras, seed=99, player_car=with_hitch,
           hazards=[(300, 1), (800, -1)],
           texts=[(60, "GENTLY\nWITH THE LOAD"), (c.length - 140, "FINISH")],
           scenery_args={"houses": 20, "stands": [(c.length - GATE_BACK - 12, 1)]})
