@@ -15,6 +15,7 @@
 #include "flow/LevelFlow.h"
 #include "flow/LevelReport.h"
 #include "flow/LevelScenery.h"
+#include "flow/LevelScenery.h"
 #include "flow/SavedProgress.h"
 #include "flow/VehicleRoster.h"
 #include "vehicle/CarController.h"

@@ -9,6 +9,7 @@
 #include "engine/ui/Text.h"
 #include "flow/Hazards.h"
 #include "flow/LevelFlow.h"
+#include "flow/LevelScenery.h"
 #include "flow/SavedProgress.h"
 
 namespace tg::testing {
@@ -91,6 +92,7 @@ TEST_F(LevelFinish, TheCarReachesTheGateProgressComesFirstThenTheTimedSequence) 
     engine->Frame(0.02f);
     On_trigger_collision* gate = Gate();
     ASSERT_NE(gate, nullptr);
+    EXPECT_EQ(Rain_Snow::car_count, 8) << "the weather looks for the rigs of the level's eight vehicles";
     EXPECT_FALSE(Shown("FlowUI/Race_info_panel"));
     Run(0.52f);
     EXPECT_TRUE(Shown("FlowUI/Race_info_panel")) << "the information panel 0.5 s after the start";
@@ -302,6 +304,32 @@ TEST_F(GameOverPanel, HazardsAndZonesActOnThePlayerOnlyOrOnEveryoneElse) {
     const Vector3 v = rb->velocity();
     EXPECT_NEAR(v.x, -4, 0.05f) << "4 m/s back along its own forward (east)";
     EXPECT_NEAR(v.y, 2, 0.05f);
+}
+
+// Every screen's buttons answer the keyboard and the gamepad (the mouse and fingers: PauseSettingsTest).
+TEST_F(LevelFinish, TheScreensAnswerTheKeyboardAndTheGamepad) {
+    Prefs::SetInt("PrchasedVehicle0", 1);
+    engine->Frame(0.02f);
+    Gate()->OnContact(*Obj("Car_0"));
+    Run(2.6f);
+    ASSERT_TRUE(Shown("FlowUI/Complete_Panel/Coin_panel"));
+    PressPad(GamepadButton::A);   // CLAIM A CAR has the focus
+    Run(2.1f);
+    ASSERT_TRUE(Shown("FlowUI/Car_Claim_panel"));
+    PressKey(KeyCode::Return);    // CLAIM IT
+    EXPECT_EQ(Key("Current_Car"), 1);
+    EXPECT_TRUE(Shown("FlowUI/Car_Unlocked_panel"));
+}
+
+TEST_F(GameOverPanel, TheArrowsReachEveryButton) {
+    engine->Frame(0.02f);
+    gameover_script::gameover_panel_var = 1;
+    Run(2.1f);
+    ASSERT_TRUE(Shown("FlowUI/Gameover_panel/Failed_img"));
+    PressKey(KeyCode::DownArrow);   // from RETRY down to HOME
+    PressKey(KeyCode::LeftArrow);   // SKIP LEVEL
+    PressPad(GamepadButton::A);
+    EXPECT_EQ(Key("Current_Level_number"), 1) << "the skip counted";
 }
 
 } // namespace
