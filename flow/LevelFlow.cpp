@@ -30,20 +30,23 @@ void WriteClaim(int j, int L) {
     Prefs::SetInt(SavedKeys::PurchasedVehicleKey(vehicle), 1);
 }
 
-GameObject* PlaceOffer(const Ref<GameObject>& vehicleTemplate, const Ref<GameObject>& pose) {
-    const GameObject* original = vehicleTemplate.Get();
-    const GameObject* at = pose.Get();
-    if (!original || !at) return nullptr;
-    return Instantiate(*original, at->transform().position(), at->transform().rotation());
+int OfferClaim(const std::vector<Ref<GameObject>>& claimable, int& unlockedCounter, const Ref<GameObject>& pose,
+               const Ref<Text>& name, Ref<GameObject>& offered) {
+    const int L = static_cast<int>(claimable.size());
+    const int j = WalkClaimOffer(L, unlockedCounter);
+    const GameObject* original = j < L ? claimable[static_cast<size_t>(j)].Get() : nullptr;
+    if (const GameObject* at = pose.Get(); original && at)
+        offered = Ref<GameObject>(Instantiate(*original, at->transform().position(), at->transform().rotation()));
+    if (Text* text = name.Get(); text && L > 0) {
+        const VehicleRoster* roster = VehicleRoster::Get();
+        const RosterVehicle* v = roster ? roster->At(j < L ? j : j - 1) : nullptr;
+        text->SetText(v ? v->Name : "");
+    }
+    return j;
 }
 
-void ShowOfferName(const Ref<Text>& label, int j, int L) {
-    Text* text = label.Get();
-    if (!text || L <= 0) return;
-    const int vehicle = j < L ? j : j - 1;
-    const VehicleRoster* roster = VehicleRoster::Get();
-    const RosterVehicle* v = roster ? roster->At(vehicle) : nullptr;
-    text->SetText(v ? v->Name : "");
+void Show(const Ref<GameObject>& object, bool shown) {
+    if (GameObject* go = object.Get()) go->SetActive(shown);
 }
 
 int TargetOf(LevelExit exit, int activeBuildIndex) {

@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/core/Coroutine.h"
 #include "engine/core/GameObject.h"
@@ -34,11 +35,14 @@ int WalkClaimOffer(int L, int& unlockedCounter);
 // a selected car of −1 would point at no vehicle.
 void WriteClaim(int j, int L);
 
-// Places a new instance of the offered vehicle's template at the pose of `pose` (the claim
-// position); null when either is missing.
-GameObject* PlaceOffer(const Ref<GameObject>& vehicleTemplate, const Ref<GameObject>& pose);
-// Writes the name of the vehicle a claim of j of L would give (the roster's name) into `label`.
-void ShowOfferName(const Ref<Text>& label, int j, int L);
+// The claim offer over `claimable` (L = its size): the walk above, then the offered vehicle's
+// template placed at the pose of `pose` (into `offered`; nothing is placed when the walk finds
+// none) and the name of the vehicle a claim would give (the roster's) written into `name`.
+// Returns j.
+int OfferClaim(const std::vector<Ref<GameObject>>& claimable, int& unlockedCounter, const Ref<GameObject>& pose,
+               const Ref<Text>& name, Ref<GameObject>& offered);
+// Shows or hides a scene object that may be absent.
+void Show(const Ref<GameObject>& object, bool shown);
 
 // The build index a way out of the level at `activeBuildIndex` loads: the level itself, the next
 // level (after level 10 comes level 1, and so does it after any scene that is not one of the

@@ -29,11 +29,9 @@ namespace {
 // 1/s: a car at 120 km/h stops within about 35 m.
 constexpr float kRollOutDrag = 1.0f;
 
-void Show(const Ref<GameObject>& o, bool on) {
-    if (GameObject* go = o.Get()) go->SetActive(on);
-}
-
 } // namespace
+
+using LevelFlow::Show;
 
 void On_trigger_collision::Start() {
     Time::SetTimeScale(1);
@@ -109,10 +107,7 @@ void On_trigger_collision::Show_Claim_cars() {
     Show(Coin_panel, false);
     Show(Car_Claim_panel, true);
 
-    const int L = static_cast<int>(car_Claim.size());
-    j = LevelFlow::WalkClaimOffer(L, Unlocked_car_counter);
-    if (j < L) m_Offered = Ref<GameObject>(LevelFlow::PlaceOffer(car_Claim[static_cast<size_t>(j)], Car_claim_position));
-    LevelFlow::ShowOfferName(Claim_name, j, L);
+    j = LevelFlow::OfferClaim(car_Claim, Unlocked_car_counter, Car_claim_position, Claim_name, m_Offered);
 }
 
 void On_trigger_collision::Claim_car() {

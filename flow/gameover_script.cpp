@@ -15,13 +15,7 @@ namespace tg {
 
 TG_REGISTER_COMPONENT(gameover_script);
 
-namespace {
-
-void Show(const Ref<GameObject>& o, bool on) {
-    if (GameObject* go = o.Get()) go->SetActive(on);
-}
-
-} // namespace
+using LevelFlow::Show;
 
 void gameover_script::Start() { gameover_panel_var = 0; }
 
@@ -59,10 +53,7 @@ void gameover_script::Show_Claim_cars() {
     Show(After_Finish_camera_2, true);
     Show(Car_claim_position, true);
     Show(Car_Claim_panel, true);
-    const int L = static_cast<int>(car_claim.size());
-    j = LevelFlow::WalkClaimOffer(L, Unlocked_car_counter);
-    if (j < L) m_Offered = Ref<GameObject>(LevelFlow::PlaceOffer(car_claim[static_cast<size_t>(j)], Car_claim_position));
-    LevelFlow::ShowOfferName(Claim_name, j, L);
+    j = LevelFlow::OfferClaim(car_claim, Unlocked_car_counter, Car_claim_position, Claim_name, m_Offered);
 }
 
 void gameover_script::Claim_car() {
