@@ -63,7 +63,8 @@ def speed_limits(pts, top=32.0, grip=5.0, brake=4.0):
     return v
 
 
-# A road's kerbs and shoulders carry their own vertex colours (red and white, earth): their
+# The ground and the road shadow nothing but themselves: they stay out of the shadow map, which
+# saves filling it twice a frame. A road's kerbs and shoulders carry their own vertex colours (red and white, earth): their
 # materials are white so the colours show as they are, the kerbs' paint a little glossy.
 ROAD_EDGE_MATERIALS = [{"color": [1, 1, 1, 1], "smoothness": 0.35}, {"color": [1, 1, 1, 1], "smoothness": 0.05}]
 
@@ -104,7 +105,8 @@ def main():
         mesh("Road", LAYER_ROAD, [0, 0, 0],
              {"kind": "road", "points": [[r3(x), 0.03, r3(z)] for (x, z, _) in pts], "width": WIDTH,
               "kerbWidth": 0.8, "closed": True, "segments": len(pts) * 2},
-             [0.23, 0.23, 0.25, 1], collider="mesh", ground="asset:ground/asphalt", extra_materials=ROAD_EDGE_MATERIALS),
+             [0.23, 0.23, 0.25, 1], collider="mesh", ground="asset:ground/asphalt", extra_materials=ROAD_EDGE_MATERIALS,
+             shadows=False),
         {"name": "Path", "children": wp_objects,
          "components": [{"type": "AIPath", "LoopedPath": True, "MaxSpeedLimit": 150,
                          "AIConfigAsset": "asset:ai/race", "Waypoints": waypoints}]},
@@ -125,7 +127,7 @@ def main():
          "components": [{"type": "Light", "lightType": "Directional", "intensity": 1.15,
                          "color": [1, 0.96, 0.88, 1], "shadows": True}]},
         mesh("Ground", LAYER_TERRAIN, [RADIUS, -0.5, STRAIGHT / 2], {"kind": "box", "size": [420, 1, 520]},
-             [0.3, 0.45, 0.21, 1], collider="box", ground="asset:ground/grass"),
+             [0.3, 0.45, 0.21, 1], collider="box", ground="asset:ground/grass", shadows=False),
         {"name": "Track", "children": track_children},
         # Infield: three surfaces in a row along the start straight, then the ramps.
         patch("Sand", (RADIUS, 30), (44, 30), [0.82, 0.72, 0.5, 1], "asset:ground/sand"),

@@ -148,12 +148,15 @@ def build_track(name, track, looped, width, height_fn, zones_fn, top, grip, brak
                         "width": width, "kerbWidth": 0.6, "closed": looped,
                         "segments": int(length / 2)},
                        [0.22, 0.22, 0.24, 1], collider=road_collider, ground="asset:ground/asphalt")
-    # The kerbs and shoulders carry their own vertex colours: white materials let them show.
+    # The kerbs and shoulders carry their own vertex colours: white materials let them show. The
+    # road (and the ground below) shadow nothing but themselves: out of the shadow map.
     road["components"][1]["materials"] += [{"color": [1, 1, 1, 1], "smoothness": 0.35}, {"color": [1, 1, 1, 1], "smoothness": 0.05}]
+    road["components"][1]["castShadows"] = False
     gx, gz = ground_size
     ground = mesh_object("Ground", LAYER_TERRAIN, [ground_centre[0], -0.55, ground_centre[1]],
                          {"kind": "box", "size": [gx, 1, gz]}, [0.28, 0.42, 0.2, 1], collider="box",
                          ground="asset:ground/grass")
+    ground["components"][1]["castShadows"] = False
     root = {"name": name, "children": [road, ground, path] + list(extras)}
     return {"objects": [root]}, pts, world, limits, length
 

@@ -226,6 +226,12 @@ def bike(b):
     for name, pos, size in b.get("mirrors", []):
         body.append(box(name, pos, size, dark, 0.8))
     by_name = {o["name"]: o for o in body}
+    # A tinted screen on the fairing, leaning back over the clocks; it goes with the fairing.
+    if "screen" in b:
+        parent, pos, size, rot = b["screen"]
+        by_name[parent].setdefault("children", []).append(
+            mesh("Screen", pos, {"kind": "box", "size": r3(size)},
+                 [material([0.12, 0.16, 0.2, 0.6], 0.92, shader="glass", transparent=True)], rot))
     for name, (mass, loose, break_force, anchor, axis, limits, checks) in b["detachables"].items():
         o = by_name[name]
         size = o["components"][0]["generator"]["size"]
@@ -355,6 +361,7 @@ road = {
                ("Belly", [0, 0.42, 0.2], [0.32, 0.2, 0.5], [0.08, 0.2, 0.6, 1], None),
                ("TailSection", [0, 0.92, -0.62], [0.24, 0.16, 0.46], None, [8, 0, 0])],
     "mirrors": [("MirrorL", [-0.3, 1.1, 0.56], [0.11, 0.06, 0.025]), ("MirrorR", [0.3, 1.1, 0.56], [0.11, 0.06, 0.025])],
+    "screen": ("Nose", [0, 0.22, -0.06], [0.3, 0.24, 0.012], [-30, 0, 0]),
     # name: (kg, loose force, hinge break force N, hinge anchor, axis, limits deg, check points)
     "detachables": {
         "Nose": (2.5, 20, 3000, [0, 0.17, -0.1], [1, 0, 0], (-5, 60), [[0, 0.05, 0.12], [-0.12, 0, 0], [0.12, 0, 0]]),
