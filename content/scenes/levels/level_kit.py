@@ -177,7 +177,12 @@ class Course:
                              {"kind": "road", "points": [[r3(p[0]), r3(p[1] + y), r3(p[2])] for p in pts],
                               "width": self.width, "kerbWidth": 0.7 if ground == "asphalt" else 0.0,
                               "segments": max(8, int((s1 - s0) / 2))},
-                             SURFACE_COLOR[ground], layer=LAYER_ROAD, collider="mesh", ground=ground))
+                             SURFACE_COLOR[ground], layer=LAYER_ROAD, collider="mesh", ground=ground,
+                             shadows=False))
+            # The kerbs and shoulders carry their own red and white, and earth, vertex colours:
+            # white materials let them show as they are (docs/rendering.md).
+            objs[-1]["components"][1]["materials"] += [{"color": [1, 1, 1, 1], "smoothness": 0.35},
+                                                       {"color": [1, 1, 1, 1], "smoothness": 0.05}]
         return objs
 
     def markings(self, dashed=True):
