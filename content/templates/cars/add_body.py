@@ -8,25 +8,11 @@
 # Running it again replaces what it added before.
 import json, os
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-BASE_CARS = ["hatchback", "coupe", "awd", "pickup"]
-VEHICLE = 8  # the body's layer (add_damage.py)
+from add_damage import BASE_CARS, HERE, VEHICLE, comp, find, r4
 # Tinted glass: dark blue-grey, three quarters opaque face on, so the cabin reads as windows and
 # only shapes show through (the shader makes it more mirror-like at grazing angles).
 GLASS = {"color": [0.1, 0.13, 0.17, 0.75], "smoothness": 0.92, "shader": "glass", "transparent": True}
 MIRROR_GLASS = {"color": [0.72, 0.78, 0.84, 1], "smoothness": 0.95}
-
-def find(o, name):
-    for c in o.get('children', []):
-        if c['name'] == name: return c
-    return None
-
-def comp(o, t):
-    for c in o.get('components', []):
-        if c['type'] == t: return c
-    return None
-
-def r4(v): return [round(x, 4) for x in v]
 
 def body_details(path):
     d = json.load(open(path))

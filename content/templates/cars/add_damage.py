@@ -133,4 +133,5 @@ def rig(path):
     json.dump(d, open(path, 'w'), indent=1)
     open(path, 'a').write('\n')
 
-for p in sys.argv[1:] or [os.path.join(HERE, n + ".json") for n in BASE_CARS]: rig(p)
+if __name__ == "__main__":
+    for p in sys.argv[1:] or [os.path.join(HERE, n + ".json") for n in BASE_CARS]: rig(p)
