@@ -140,12 +140,14 @@ void TrailerController::FixedUpdate() {
 
     ConfigurableJoint* joint = m_Joint.Get();
     CarController* car = m_ConnectedToCar.Get();
-    if (!joint && car) {
-        // The physics broke the joint: a normal unhitch, through the car when it still counts
-        // this trailer as its own.
+    if (car && (!joint || !car->gameObject().activeInHierarchy())) {
+        // The physics broke the joint, or the car was taken out of play (the player switched
+        // cars): a normal unhitch, through the car when it still counts this trailer as its own.
+        // A joint left to a car that comes back elsewhere would snap the trailer to it.
         if (car->ConnectedTrailer.Get() == this) car->TryConnectDisconnectTrailer();
         else ConnectVehicle(nullptr);
         car = m_ConnectedToCar.Get();
+        joint = m_Joint.Get();
     } else if (joint && !m_ConnectedToCar) {
         // The car is gone: stand on the leg again, lamps off.
         Destroy(joint);

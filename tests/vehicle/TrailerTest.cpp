@@ -351,6 +351,26 @@ TEST_F(Trailers, ResetCarriesTheHitchedTrailerAlong) {
     EXPECT_TRUE(t->VehicleIsGrounded());
 }
 
+// A car taken out of play while hitched (the player switching cars) leaves its trailer standing;
+// brought back elsewhere, it does not pull the trailer to it.
+TEST_F(Trailers, CarTakenOutOfPlayLeavesItsTrailerStanding) {
+    FlatGround();
+    auto [c, t] = Pair("trailers/flatbed");
+    ASSERT_EQ(c->ConnectedTrailer.Get(), t);
+    const Vector3 standing = t->transform().position();
+    c->gameObject().SetActive(false);
+    Simulate(0.1f);
+    EXPECT_EQ(t->ConnectedToCar(), nullptr);
+    EXPECT_EQ(c->ConnectedTrailer.Get(), nullptr);
+    EXPECT_EQ(t->GetComponent<ConfigurableJoint>(), nullptr);
+    EXPECT_EQ(t->SupportTargetPos, t->DisconnectedSupportPosition);
+    c->transform().SetPosition({30, 0.02f, 0});
+    c->gameObject().SetActive(true);
+    Simulate(2);
+    EXPECT_LT((t->transform().position() - standing).Magnitude(), 0.1f);
+    EXPECT_LT(t->CurrentSpeed(), 0.02f);
+}
+
 // The car's lamps reach the trailer's through the lighting chain while hitched; what the car
 // shows at the moment of hitching shows on the trailer at once.
 TEST_F(Trailers, TrailerLampsFollowTheCarsAndGoOffWhenUnhitched) {
