@@ -70,12 +70,8 @@ HouseAdPanel* HouseAdPanel::Open(std::weak_ptr<HouseAdService> service, AdKind k
     panel->m_SavedSoundPause = AudioListener::pause();
     Time::SetTimeScale(0);
     AudioListener::SetPause(true);
-    for (MenuNavigator* nav : GameObject::FindObjectsOfType<MenuNavigator>())
-        if (nav->enabled()) {
-            nav->SetEnabled(false);
-            panel->m_SwitchedOff.emplace_back(nav);
-        }
     panel->Build(creative);
+    panel->SilenceSceneMenus();
     panel->Refresh();
     return panel;
 }
@@ -127,6 +123,7 @@ void HouseAdPanel::Build(const HouseCreative& creative) {
     auto* nav = navHolder->AddComponent<MenuNavigator>();
     nav->Layers = {{Ref<GameObject>(card), Ref<Button>(m_Close.Get()), Ref<Button>(m_Close.Get())}};
     navHolder->SetActive(true);
+    m_Navigator = Ref<MenuNavigator>(nav);
 }
 
 bool HouseAdPanel::mayClose() const {
@@ -177,8 +174,18 @@ void HouseAdPanel::Refresh() {
     }
 }
 
+void HouseAdPanel::SilenceSceneMenus() {
+    MenuNavigator* own = m_Navigator.Get();
+    for (MenuNavigator* nav : GameObject::FindObjectsOfType<MenuNavigator>())
+        if (nav != own && nav->enabled()) {
+            nav->SetEnabled(false);
+            m_SwitchedOff.emplace_back(nav);
+        }
+}
+
 void HouseAdPanel::Update() {
     if (m_Closed) return;
+    SilenceSceneMenus();   // a scene loaded under the advert brings menus of its own
     m_Elapsed += Time::unscaledDeltaTime();
     Refresh();
     if (m_Unattended && mayClose() && watchedToEnd()) Close();

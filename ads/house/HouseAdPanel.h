@@ -54,6 +54,7 @@ private:
     void Build(const HouseCreative& creative);
     void Refresh();
     void Restore();
+    void SilenceSceneMenus();
 
     std::weak_ptr<HouseAdService> m_Service;
     AdKind m_Kind = AdKind::Interstitial;
@@ -66,6 +67,7 @@ private:
     float m_SavedTimeScale = 1;
     bool m_SavedSoundPause = false;
     std::vector<Ref<MenuNavigator>> m_SwitchedOff;
+    Ref<MenuNavigator> m_Navigator;   // the advert's own
     Ref<Button> m_Close;
     Ref<Text> m_ButtonText, m_Headline, m_Status;
     Ref<ProgressBar> m_Bar;

@@ -197,6 +197,9 @@ TEST_F(HouseAds, InterstitialClosesOnlyAfterItsWaitByPointerKeysOrPad) {
         HouseAdPanel* panel = Panel();
         ASSERT_NE(panel, nullptr) << way.name;
         EXPECT_FALSE(sceneNav->enabled()) << "the scene's menu keys are off while the advert is up";
+        auto* lateNav = GameObject::Create("LateNav")->AddComponent<MenuNavigator>();   // a scene loaded under it
+        Frame();
+        EXPECT_FALSE(lateNav->enabled());
         EXPECT_EQ(panel->buttonLabel(), "Close in 3") << way.name;
         EXPECT_FALSE(panel->closeButton()->IsInteractable());
         Frame({KeyCode::Return});
@@ -211,6 +214,7 @@ TEST_F(HouseAds, InterstitialClosesOnlyAfterItsWaitByPointerKeysOrPad) {
         Frame();
         EXPECT_EQ(Panel(), nullptr) << way.name;
         EXPECT_TRUE(sceneNav->enabled()) << way.name;
+        EXPECT_TRUE(lateNav->enabled()) << way.name;
         Run(1.0f);
     }
 }
