@@ -46,12 +46,16 @@ void AdsController::Call_Rewarded_Interstiial() { adcounter = 2; }
 void AdsController::Awake() { instance = Self(); }
 
 void AdsController::Start() {
+    // A second controller in a scene (a level built from parts that each bring one) stays idle:
+    // only the running one loads and shows, so no request is served twice.
+    if (instance.Get() != this) return;
     request = AdRequest{};
     RequestInterstitial();
     RequestRewardedInterstitial();
 }
 
 void AdsController::Update() {
+    if (instance.Get() != this) return;
     if (IAdService* service = AdService::Current()) service->Poll();
     if (adcounter == 1 && interstitial && interstitial->IsLoaded()) {
         // The shown advert stays with the service until it closes; a fresh one loads meanwhile.

@@ -266,6 +266,19 @@ TEST_F(AdsControllerTest, InstanceIsTheSceneControllerOrOneMadeOnDemand) {
     EXPECT_NE(AdsController::Instance(), nullptr);
 }
 
+TEST_F(AdsControllerTest, OnlyTheRunningControllerOfASceneLoadsAndShows) {
+    GameObject::Create("First")->AddComponent<AdsController>();
+    auto* second = GameObject::Create("Second")->AddComponent<AdsController>();
+    Frame();
+    EXPECT_EQ(AdsController::Instance(), second);
+    EXPECT_EQ(LoadKinds(), (std::vector<AdKind>{AdKind::Interstitial, AdKind::Rewarded}));
+    ads->CompleteLoad(AdKind::Interstitial);
+    AdsController::adcounter = 1;
+    Frame();
+    EXPECT_EQ(ads->shown, std::vector<AdKind>{AdKind::Interstitial});
+    EXPECT_EQ(LoadKinds().size(), 3u) << "one successor, from the running controller";
+}
+
 TEST_F(AdsControllerTest, LoadsOfAGoneControllerCompleteForNobody) {
     LogRecorder log;
     MakeController();

@@ -1,6 +1,6 @@
-// The runner with the house adverts: the scene's controller loads them when there is a
-// connection and the loads fail without one, play goes on either way, the summary lists the
-// adverts shown, and a broken advert file stops the run before it starts.
+// The runner with the house adverts: a level's finish advert shows when there is a connection and
+// its loads fail without one, play goes on either way, the summary lists the adverts shown, and a
+// broken advert file stops the run before it starts.
 
 #include <gtest/gtest.h>
 
@@ -19,25 +19,41 @@ using tg::testing::Sim;
 struct Connection {
     const char* name;
     const char* flag;
+    size_t adverts;       // shown in the run
     const char* logged;
 };
 
 class AdsRun : public ::testing::TestWithParam<Connection> {};
 
-TEST_P(AdsRun, LoadsFollowTheConnectionAndPlayGoesOn) {
-    const auto r = Sim(std::string("--scene sandbox --seconds 2 ") + GetParam().flag);
+// samples/gate driven straight to its gate: the finish asks for an interstitial 1 s later.
+TEST_P(AdsRun, TheFinishAdvertFollowsTheConnectionAndPlayGoesOn) {
+    const std::string script = tg::testing::TempPath(std::string("ads_") + GetParam().name + ".ctl");
+    std::ofstream(script) << "0 Acceleration=1\n";
+    const auto r = Sim("--scene samples/gate --seconds 20 --control '" + script + "' " + GetParam().flag);
+    fs::remove(script);
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_NE(r.out.find(GetParam().logged), std::string::npos) << r.out;
     ASSERT_TRUE(r.summary.is_object()) << r.out;
-    EXPECT_NEAR(r.summary["sim_seconds"].get<double>(), 2.0, 1e-3);
-    ASSERT_TRUE(r.summary["level"]["ads_shown"].is_array()) << r.summary.dump();
-    EXPECT_TRUE(r.summary["level"]["ads_shown"].empty()) << "nothing asked for an advert";
+    const auto& level = r.summary["level"];
+    EXPECT_TRUE(level["finished"].get<bool>()) << level.dump();
+    ASSERT_TRUE(level["ads_shown"].is_array()) << level.dump();
+    ASSERT_EQ(level["ads_shown"].size(), GetParam().adverts) << level.dump();
+    if (GetParam().adverts == 0) {
+        EXPECT_NEAR(r.summary["sim_seconds"].get<double>(), 20.0, 1e-3) << "game time ran throughout";
+        return;
+    }
+    const auto& ad = level["ads_shown"][0];
+    EXPECT_EQ(ad["kind"], "interstitial");
+    EXPECT_EQ(ad["scene"], 11);
+    EXPECT_NEAR(ad["on_screen_s"].get<double>(), 3.0, 0.05) << "closed the moment it may";
+    EXPECT_NEAR(r.summary["sim_seconds"].get<double>(), 20.0 - ad["on_screen_s"].get<double>(), 0.05)
+        << "game time stood still while it was up";
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Connections, AdsRun,
-    ::testing::Values(Connection{"online", "--online", "HandleAdLoaded event received"},
-                      Connection{"offline", "--offline",
+    ::testing::Values(Connection{"online", "--online", 1, "HandleAdOpening event received"},
+                      Connection{"offline", "--offline", 0,
                                  "Rewarded Interstitial ad load failed with error: Network error: no internet connection."}),
     [](const auto& info) { return std::string(info.param.name); });
 
