@@ -14,6 +14,7 @@
 #include "engine/ui/ProgressBar.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
+#include "flow/Check_Internet.h"
 #include "flow/MenuNavigator.h"
 
 namespace tg {
@@ -203,7 +204,10 @@ void HouseAdPanel::Close() {
 void HouseAdPanel::Restore() {
     if (m_Restored) return;
     m_Restored = true;
-    Time::SetTimeScale(m_SavedTimeScale);
+    // A connection lost while the advert was up has put the level behind its no-connection panel,
+    // which holds time still: the advert leaves it still rather than run the game behind it.
+    const bool heldByConnection = !Check_Internet::Reachable() && GameObject::FindObjectOfType<Check_Internet>();
+    Time::SetTimeScale(heldByConnection ? 0.0f : m_SavedTimeScale);
     AudioListener::SetPause(m_SavedSoundPause);
     for (auto& nav : m_SwitchedOff)
         if (MenuNavigator* n = nav.Get()) n->SetEnabled(true);

@@ -2,7 +2,9 @@
 // One house advert on screen: a full-screen panel in the game's own user interface, on a canvas
 // above every other, that survives scene loads while it is up. While it lives, game time stands
 // still (time scale 0) and sound is paused; both come back as they were when it closes, so play
-// resumes exactly where it stopped (a pause panel that had the game stopped keeps it stopped).
+// resumes exactly where it stopped (a pause panel that had the game stopped keeps it stopped, and
+// a level whose connection went while the advert was up stays still behind its no-connection
+// panel).
 // It takes every pointer (its backdrop covers the screen) and, through its own menu navigator,
 // the keys and gamepad: the menu navigators of the scenes are switched off meanwhile.
 //

@@ -1,6 +1,6 @@
 // The runner with the house adverts: a level's finish advert shows when there is a connection and
-// its loads fail without one, play goes on either way, the summary lists the adverts shown, and a
-// broken advert file stops the run before it starts.
+// every load fails without one, the summary lists the adverts shown, and a broken advert file
+// stops the run before it starts.
 
 #include <gtest/gtest.h>
 
@@ -19,6 +19,7 @@ using tg::testing::Sim;
 struct Connection {
     const char* name;
     const char* flag;
+    bool finished;        // offline the level stands still behind its no-connection panel
     size_t adverts;       // shown in the run
     const char* logged;
 };
@@ -26,7 +27,7 @@ struct Connection {
 class AdsRun : public ::testing::TestWithParam<Connection> {};
 
 // samples/gate driven straight to its gate: the finish asks for an interstitial 1 s later.
-TEST_P(AdsRun, TheFinishAdvertFollowsTheConnectionAndPlayGoesOn) {
+TEST_P(AdsRun, TheFinishAdvertFollowsTheConnection) {
     const std::string script = tg::testing::TempPath(std::string("ads_") + GetParam().name + ".ctl");
     std::ofstream(script) << "0 Acceleration=1\n";
     const auto r = Sim("--scene samples/gate --seconds 20 --control '" + script + "' " + GetParam().flag);
@@ -35,13 +36,10 @@ TEST_P(AdsRun, TheFinishAdvertFollowsTheConnectionAndPlayGoesOn) {
     EXPECT_NE(r.out.find(GetParam().logged), std::string::npos) << r.out;
     ASSERT_TRUE(r.summary.is_object()) << r.out;
     const auto& level = r.summary["level"];
-    EXPECT_TRUE(level["finished"].get<bool>()) << level.dump();
+    EXPECT_EQ(level["finished"].get<bool>(), GetParam().finished) << level.dump();
     ASSERT_TRUE(level["ads_shown"].is_array()) << level.dump();
     ASSERT_EQ(level["ads_shown"].size(), GetParam().adverts) << level.dump();
-    if (GetParam().adverts == 0) {
-        EXPECT_NEAR(r.summary["sim_seconds"].get<double>(), 20.0, 1e-3) << "game time ran throughout";
-        return;
-    }
+    if (GetParam().adverts == 0) return;
     const auto& ad = level["ads_shown"][0];
     EXPECT_EQ(ad["kind"], "interstitial");
     EXPECT_EQ(ad["scene"], 11);
@@ -52,8 +50,8 @@ TEST_P(AdsRun, TheFinishAdvertFollowsTheConnectionAndPlayGoesOn) {
 
 INSTANTIATE_TEST_SUITE_P(
     Connections, AdsRun,
-    ::testing::Values(Connection{"online", "--online", 1, "HandleAdOpening event received"},
-                      Connection{"offline", "--offline", 0,
+    ::testing::Values(Connection{"online", "--online", true, 1, "HandleAdOpening event received"},
+                      Connection{"offline", "--offline", false, 0,
                                  "Rewarded Interstitial ad load failed with error: Network error: no internet connection."}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -1,6 +1,8 @@
 // The house adverts in a level played through (samples/gate): the finish asks for an interstitial
 // 1 s after the car reaches the gate, and it appears by the next frame at full fill; with no fill
-// or no connection nothing appears and the finish sequence runs on untouched.
+// nothing appears and the finish sequence runs on untouched; without a connection no advert loads
+// and only the level's no-connection panel holds the game, and a request made then is served by
+// the scene the retry loads.
 
 #include <gtest/gtest.h>
 
@@ -10,6 +12,7 @@
 #include "ads/house/HouseAdPanel.h"
 #include "ads/house/HouseAdService.h"
 #include "engine/core/Time.h"
+#include "flow/Check_Internet.h"
 #include "flow/LevelFlowWorld.h"
 
 namespace tg::testing {
@@ -18,30 +21,33 @@ namespace {
 struct Fill {
     const char* name;
     float fillRate;
-    bool offline;
     bool advertShown;
 };
 
-class LevelAds : public LevelFlowWorld, public ::testing::WithParamInterface<Fill> {
+class LevelAds : public LevelFlowWorld {
 protected:
     void TearDown() override {
+        service.reset();
         AdService::Install(nullptr);
         AdService::ClearShown();
-        Application::SetReachabilityOverride(Application::ReachabilityOverride::None);
         LevelFlowWorld::TearDown();
     }
+    void Install(float fillRate) {
+        HouseAdConfig config;
+        config.interstitial.fillRate = config.rewarded.fillRate = fillRate;
+        service = std::make_shared<HouseAdService>(config);
+        service->unattended = true;
+        AdService::ClearShown();
+        AdService::Install(service);
+    }
+    std::shared_ptr<HouseAdService> service;
 };
 
-TEST_P(LevelAds, TheFinishAdvertComesAtItsMomentOrNotAtAll) {
+class LevelAdsByFill : public LevelAds, public ::testing::WithParamInterface<Fill> {};
+
+TEST_P(LevelAdsByFill, TheFinishAdvertComesAtItsMomentOrNotAtAll) {
     const Fill& f = GetParam();
-    Application::SetReachabilityOverride(f.offline ? Application::ReachabilityOverride::Offline
-                                                   : Application::ReachabilityOverride::Online);
-    HouseAdConfig config;
-    config.interstitial.fillRate = config.rewarded.fillRate = f.fillRate;
-    auto service = std::make_shared<HouseAdService>(config);
-    service->unattended = true;
-    AdService::ClearShown();
-    AdService::Install(service);
+    Install(f.fillRate);
 
     PlaceCar(0, 270);
     drive.acceleration = 1;
@@ -81,10 +87,40 @@ TEST_P(LevelAds, TheFinishAdvertComesAtItsMomentOrNotAtAll) {
     EXPECT_EQ(AdService::Shown()[0].scene, 11);
 }
 
-INSTANTIATE_TEST_SUITE_P(Fills, LevelAds,
-                         ::testing::Values(Fill{"full_fill", 1.0f, false, true}, Fill{"no_fill", 0.0f, false, false},
-                                           Fill{"offline", 1.0f, true, false}),
+INSTANTIATE_TEST_SUITE_P(Fills, LevelAdsByFill,
+                         ::testing::Values(Fill{"full_fill", 1.0f, true}, Fill{"no_fill", 0.0f, false}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(LevelAds, OfflineNothingLoadsAndTheRetrysSceneServesTheWaitingRequest) {
+    Application::SetReachabilityOverride(Application::ReachabilityOverride::Offline);
+    Install(1.0f);
+    Run(2.0f);
+    AdsController::adcounter = 1;
+    Run(2.0f);
+    EXPECT_EQ(service->Panel(), nullptr);
+    EXPECT_TRUE(AdService::Shown().empty());
+    EXPECT_EQ(AdsController::adcounter, 1);
+    EXPECT_EQ(Time::timeScale(), 0.0f) << "the no-connection panel holds the level, not an advert";
+
+    Application::SetReachabilityOverride(Application::ReachabilityOverride::Online);
+    Obj("FlowUI")->GetComponent<Check_Internet>()->Try_Again();
+    ASSERT_TRUE(RunUntil([&] { return service->Panel() != nullptr; }, 2)) << "the reloaded level's controller serves it";
+    EXPECT_EQ(AdService::Shown().size(), 1u);
+    ASSERT_TRUE(RunUntil([&] { return !service->Panel(); }, 3.2f));
+    EXPECT_EQ(Time::timeScale(), 1.0f) << "play goes on";
+}
+
+TEST_F(LevelAds, AConnectionLostUnderAnAdvertLeavesTheLevelStill) {
+    Install(1.0f);
+    Run(1.5f);
+    AdsController::adcounter = 1;
+    ASSERT_TRUE(RunUntil([&] { return service->Panel() != nullptr; }, 0.1f));
+    Application::SetReachabilityOverride(Application::ReachabilityOverride::Offline);
+    ASSERT_TRUE(RunUntil([&] { return !service->Panel(); }, 3.2f));
+    Run(0.5f);
+    EXPECT_EQ(Time::timeScale(), 0.0f) << "behind the no-connection panel";
+    EXPECT_TRUE(Obj("FlowUI")->GetComponent<Check_Internet>()->Internet_connection_Panel->activeSelf());
+}
 
 } // namespace
 } // namespace tg::testing
