@@ -365,19 +365,6 @@ void HouseAdService::Internal_Closed(bool watchedToEnd, double onScreenSeconds) 
 
 // ---- what the adverts show ----------------------------------------------------------------
 
-namespace {
-
-// "samples/circuit_race" -> "Circuit race"
-std::string SceneTitle(const std::string& scene) {
-    std::string name = scene.substr(scene.find_last_of('/') == std::string::npos ? 0 : scene.find_last_of('/') + 1);
-    for (char& c : name)
-        if (c == '_') c = ' ';
-    if (!name.empty() && name[0] >= 'a' && name[0] <= 'z') name[0] = static_cast<char>(name[0] - 'a' + 'A');
-    return name;
-}
-
-} // namespace
-
 HouseCreative HouseAdService::NextCreative() {
     std::vector<HouseCreative> wanted, all;
     if (VehicleRoster* roster = VehicleRoster::Get())
@@ -398,9 +385,10 @@ HouseCreative HouseAdService::NextCreative() {
         if (scene.empty()) continue;
         HouseCreative c;
         c.subject = "Level " + std::to_string(level);
-        c.headline = "Level " + std::to_string(level) + ": " + SceneTitle(scene);
-        c.body = SavedProgress::IsLevelOpen(level) ? "Drive it again and beat your way to the gate."
-                                                   : "Finish the levels before it to open the road to its gate.";
+        c.headline = c.subject;
+        c.body = SavedProgress::IsLevelOpen(level)
+                     ? "Drive it again: its finish gate is waiting for a faster run."
+                     : "Finish level " + std::to_string(level - 1) + " to open the road to its gate.";
         all.push_back(c);
         if (!SavedProgress::IsLevelOpen(level)) wanted.push_back(c);
     }

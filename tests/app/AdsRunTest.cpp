@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -42,7 +43,11 @@ TEST_P(AdsRun, TheFinishAdvertFollowsTheConnection) {
     if (GetParam().adverts == 0) return;
     const auto& ad = level["ads_shown"][0];
     EXPECT_EQ(ad["kind"], "interstitial");
-    EXPECT_EQ(ad["scene"], 11);
+    std::ifstream buildList(TG_SOURCE_DIR "/content/build.json");
+    const auto scenes = nlohmann::json::parse(buildList)["scenes"];
+    const auto gate = std::find(scenes.begin(), scenes.end(), "samples/gate");
+    ASSERT_NE(gate, scenes.end());
+    EXPECT_EQ(ad["scene"], gate - scenes.begin()) << "the build index of the scene it was shown in";
     EXPECT_NEAR(ad["on_screen_s"].get<double>(), 3.0, 0.05) << "closed the moment it may";
     EXPECT_NEAR(r.summary["sim_seconds"].get<double>(), 20.0 - ad["on_screen_s"].get<double>(), 0.05)
         << "game time stood still while it was up";

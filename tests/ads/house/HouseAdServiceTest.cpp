@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -294,6 +295,14 @@ TEST_F(HouseAds, AdvertsShowTheVehiclesNotOwnedYet) {
     const std::string json = AdService::ShownJson();
     EXPECT_NE(json.find("\"kind\": \"interstitial\", \"subject\": \"Coupe\""), std::string::npos) << json;
     EXPECT_NE(json.find("\"on_screen_s\": null"), std::string::npos) << "still up: " << json;
+
+    // Every vehicle owned: the levels not yet open (2 to 10 on a fresh start), in turn.
+    for (int v = 0; v < 8; ++v) Prefs::SetInt("PrchasedVehicle" + std::to_string(v), 1);
+    std::vector<std::string> seen;
+    for (int i = 0; i < 9; ++i) seen.push_back(service->NextCreative().headline);
+    std::sort(seen.begin(), seen.end(), [](const std::string& a, const std::string& b) { return a.size() != b.size() ? a.size() < b.size() : a < b; });
+    EXPECT_EQ(seen, (std::vector<std::string>{"Level 2", "Level 3", "Level 4", "Level 5", "Level 6", "Level 7", "Level 8",
+                                              "Level 9", "Level 10"}));
 }
 
 // content/ads.json: what it may hold.

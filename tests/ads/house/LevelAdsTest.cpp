@@ -84,7 +84,7 @@ TEST_P(LevelAdsByFill, TheFinishAdvertComesAtItsMomentOrNotAtAll) {
     EXPECT_NEAR(Time::Internal_TimeD() - finishedAt, 1.5, 0.05) << "from where it stopped";
     ASSERT_EQ(AdService::Shown().size(), 1u);
     EXPECT_EQ(AdService::Shown()[0].kind, AdKind::Interstitial);
-    EXPECT_EQ(AdService::Shown()[0].scene, 11);
+    EXPECT_EQ(AdService::Shown()[0].scene, SceneManager::GetActiveScene()->buildIndex());
 }
 
 INSTANTIATE_TEST_SUITE_P(Fills, LevelAdsByFill,
