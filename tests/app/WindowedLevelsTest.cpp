@@ -1,5 +1,6 @@
-// The start of every level in a real window, once its information panel has gone (3.5 s): a picture of sky, ground, road and scenery (not one
-// colour: at least 200 distinct colours, the sky band unlike the ground band, the horizon busy with
+// The start of every level in a real window, well after its information panel has gone at 3.5 s
+// (a slow frame on a loaded machine gives at most a third of a second of game time, so the shot
+// waits a second more): a picture of sky, ground, road and scenery (not one colour: at least 200 distinct colours, the sky band unlike the ground band, the horizon busy with
 // things), with the player's car in the lower middle. One short window run per level; like the
 // other window tests it runs under SDL's offscreen driver or Xvfb and skips cleanly without either
 // (fails under TG_REQUIRE_WINDOW, as in CI).
@@ -65,8 +66,8 @@ TEST_P(LevelStart, ShowsSkyGroundRoadAndSceneryWithTheCarInTheLowerMiddle) {
     const std::string dir = ::testing::TempDir() + "/tg_windowed_levels_" + std::to_string(getpid());
     RunShell("rm -rf '" + dir + "' && mkdir -p '" + dir + "'");
     const std::string shot = dir + "/start.png";
-    const std::string args = " --scene " + std::to_string(level) + " --seconds 3.7 --resolution 640x360 --data-dir '" + dir +
-                             "/data' --quiet --screenshot-at 3.6 '" + shot + "'";
+    const std::string args = " --scene " + std::to_string(level) + " --seconds 4.7 --resolution 640x360 --data-dir '" + dir +
+                             "/data' --quiet --screenshot-at 4.6 '" + shot + "'";
     const std::string env = "ALSOFT_DRIVERS=null ";
     RunResult r = RunShell(env + "SDL_VIDEODRIVER=offscreen " + kBinary + args);
     if (r.exitCode != 0 && RunShell("command -v xvfb-run").exitCode == 0)
