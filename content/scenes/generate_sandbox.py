@@ -15,6 +15,10 @@ grid; the computer-driven cars come after them and keep driving.
 import json
 import math
 import os
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import level_flow  # noqa: E402
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 LAYER_DEFAULT, LAYER_ROAD, LAYER_TERRAIN, LAYER_OBSTACLE = 0, 9, 10, 11
@@ -116,11 +120,7 @@ def main():
         {"name": "GameController",
          "components": [{"type": "GameController", "TimeScaleText": "UI/TimeScaleText:Text",
                          "AllCars": ["Car_%d:CarController" % i for i in range(len(PLAYER_CARS))]}]},
-        {"name": "UI", "components": [{"type": "Canvas", "sortingOrder": 5}],
-         "children": [{"name": "TimeScaleText", "active": False, "position": [0, -60, 0],
-                       "components": [{"type": "RectTransform", "anchorMin": [0.5, 1], "anchorMax": [0.5, 1],
-                                       "sizeDelta": [600, 60]},
-                                      {"type": "Text", "text": "Time scale: 1", "fontSize": 40}]}]},
+        level_flow.timescale_ui(),
         {"template": "rigs/mobile_controls", "name": "MobileUI"},
         {"template": "AdsController"},
         {"name": "Sun", "rotation": [48, -35, 0],

@@ -36,6 +36,16 @@ def r3(v):
 
 
 # ---- user interface pieces (canvas units of a 1920 x 1080 reference screen) ----------------------
+# The driving scenes' canvas with the game controller's time-scale notice (hidden until the
+# time scale changes).
+def timescale_ui():
+    return {"name": "UI", "components": [{"type": "Canvas", "sortingOrder": 5}],
+            "children": [{"name": "TimeScaleText", "active": False, "position": [0, -60, 0],
+                          "components": [{"type": "RectTransform", "anchorMin": [0.5, 1], "anchorMax": [0.5, 1],
+                                          "sizeDelta": [600, 60]},
+                                         {"type": "Text", "text": "Time scale: 1", "fontSize": 40}]}]}
+
+
 def rect(anchor, size, pivot=None):
     c = {"type": "RectTransform", "anchorMin": anchor, "anchorMax": anchor, "sizeDelta": size}
     if pivot:

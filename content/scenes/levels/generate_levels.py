@@ -35,14 +35,6 @@ REAR_BUMPER = {"cars/hatchback": 1.925, "cars/coupe": 2.125, "cars/awd": 2.15, "
 TOW_EYE = 3.4  # s the level's information panel stays up (one sentence, read at a glance)
 
 
-def timescale_ui():
-    return {"name": "UI", "components": [{"type": "Canvas", "sortingOrder": 5}],
-            "children": [{"name": "TimeScaleText", "active": False, "position": [0, -60, 0],
-                          "components": [{"type": "RectTransform", "anchorMin": [0.5, 1], "anchorMax": [0.5, 1],
-                                          "sizeDelta": [600, 60]},
-                                         {"type": "Text", "text": "Time scale: 1", "fontSize": 40}]}]}
-
-
 def sky(top, horizon, ground, ambient, fog, fog_start=80, fog_end=700):
     return {"name": "Sky", "components": [{"type": "RenderSettings", "skyTop": top, "skyHorizon": horizon,
                                            "groundColor": ground, "ambient": ambient, "fog": True, "fogColor": fog,
@@ -153,7 +145,7 @@ def build(index, title, info, course, palette, weather_sky, sun_light, ground, a
     objs = [{"name": "GameController", "components": [
         {"type": "GameController", "TimeScaleText": "UI/TimeScaleText:Text",
          "AllCars": ["Car_%d:CarController" % i for i in range(len(kit.PLAYER_CARS))]}]},
-        timescale_ui(),
+        level_flow.timescale_ui(),
         {"template": "rigs/mobile_controls", "name": "MobileUI"},
         {"template": "AdsController"},
         sun_light, weather_sky,

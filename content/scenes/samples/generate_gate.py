@@ -39,11 +39,7 @@ def block(name, pos, size, color, ground=None, layer=ROAD, collider=True):
 
 objs = [
     {"name": "GameController", "components": [{"type": "GameController", "TimeScaleText": "UI/TimeScaleText:Text"}]},
-    {"name": "UI", "components": [{"type": "Canvas", "sortingOrder": 5}],
-     "children": [{"name": "TimeScaleText", "active": False, "position": [0, -60, 0],
-                   "components": [{"type": "RectTransform", "anchorMin": [0.5, 1], "anchorMax": [0.5, 1],
-                                   "sizeDelta": [600, 60]},
-                                  {"type": "Text", "text": "Time scale: 1", "fontSize": 40}]}]},
+    level_flow.timescale_ui(),
     {"template": "rigs/mobile_controls", "name": "MobileUI"},
     {"template": "AdsController"},
     {"name": "Sun", "rotation": [50, -30, 0],

@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 # The sample driving scenes, generated so their geometry (ramp angles, the skid-pad circle, the
 # terrain grid and its paint) stays exact and easy to change.
-import json, math, os, re
+import json, math, os, re, sys
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+import level_flow  # noqa: E402
 # Writes the sample scenes beside this script: python3 content/scenes/samples/generate_samples.py
 OUT = os.path.dirname(os.path.abspath(__file__))
 os.makedirs(OUT, exist_ok=True)
@@ -43,11 +45,7 @@ def common(camera_pos, camera_rot):
     return [
         {"name": "GameController",
          "components": [{"type": "GameController", "TimeScaleText": "UI/TimeScaleText:Text"}]},
-        {"name": "UI", "components": [{"type": "Canvas", "sortingOrder": 5}],
-         "children": [{"name": "TimeScaleText", "active": False, "position": [0, -60, 0],
-                       "components": [{"type": "RectTransform", "anchorMin": [0.5, 1], "anchorMax": [0.5, 1],
-                                       "sizeDelta": [600, 60]},
-                                      {"type": "Text", "text": "Time scale: 1", "fontSize": 40}]}]},
+        level_flow.timescale_ui(),
         {"template": "rigs/mobile_controls", "name": "MobileUI"},
         {"name": "Sun", "rotation": [50, -30, 0],
          "components": [{"type": "Light", "type_": None}]},
