@@ -98,7 +98,6 @@ protected:
     }
     void SetHorizontal(float h) { m_Horizontal = h; }
     void SetHandBrake(bool b) { m_HandBrake = b; }
-    void SetBoost(bool b) { m_Boost = b; }
 
     // Binds to the CarController on this object and becomes its control source; false when the
     // object has none.

@@ -10,6 +10,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Registry.h"
 #include "engine/core/RunReport.h"
+#include "engine/core/Scene.h"
 #include "engine/core/Time.h"
 #include "feedback/CarLighting.h"
 #include "flow/LevelReport.h"
@@ -152,7 +153,8 @@ void RunSession::FixedUpdate() {
     if (!car) {
         // A menu has no car, and that is fine; a script or a telemetry file wanted one.
         if (!m_LoggedNoCar && (m_Script || m_Telemetry.isOpen()))
-            Debug::LogError("RunSession: the scene has no player car for the control script or the telemetry");
+            Debug::LogError("RunSession: the scene \"{0}\" has no player car for the control script or the telemetry",
+                            SceneManager::GetActiveScene() ? SceneManager::GetActiveScene()->name() : std::string());
         m_LoggedNoCar = true;
         if (m_Script) m_Script->TakeCommands();  // commands due without a car are dropped
         return;
@@ -191,7 +193,8 @@ void RunSession::HandToAutopilot(CarController& car) {
     if (GameObject* named = GameObject::Find("AutopilotPath")) path = named->GetComponent<AIPath>();
     if (!path) path = AIPath::FirstPath();
     if (!path || !path->gameObject().activeInHierarchy()) {
-        if (!m_LoggedNoPath) Debug::LogError("RunSession: --autopilot found no AIPath in the scene; the player's car stands");
+        if (!m_LoggedNoPath)
+            Debug::LogError("RunSession: --autopilot found no AIPath in the scene; {0} stands", car.gameObject().Name());
         m_LoggedNoPath = true;
         return;
     }

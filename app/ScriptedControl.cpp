@@ -12,20 +12,6 @@
 
 namespace tg {
 
-const char* ControlCommandName(ControlCommand c) {
-    switch (c) {
-        case ControlCommand::NextGear: return "NextGear";
-        case ControlCommand::PrevGear: return "PrevGear";
-        case ControlCommand::ResetCar: return "ResetCar";
-        case ControlCommand::Trailer: return "Trailer";
-        case ControlCommand::SwitchLights: return "SwitchLights";
-        case ControlCommand::LeftTurn: return "LeftTurn";
-        case ControlCommand::RightTurn: return "RightTurn";
-        case ControlCommand::AlarmTurn: return "AlarmTurn";
-    }
-    return "?";
-}
-
 namespace {
 
 struct AxisName {

@@ -23,7 +23,6 @@
 namespace tg {
 
 enum class ControlCommand { NextGear, PrevGear, ResetCar, Trailer, SwitchLights, LeftTurn, RightTurn, AlarmTurn };
-const char* ControlCommandName(ControlCommand c);
 
 // One line of a script: the values it sets (the others hold) and the commands it gives.
 struct ControlScriptStep {

@@ -129,7 +129,7 @@ int main(int argc, char** argv) {
             if (recorder->Write(path, run.simSeconds() - kKeptSeconds, error))
                 Debug::Log("Replay of the last {0} s written to {1}", kKeptSeconds, path);
             else
-                Debug::LogError("Replay not written: {0}", error);
+                Debug::LogError("Replay of the last {0} s not written: {1}", kKeptSeconds, error);
         }
         bool ok = false;
         std::string shotError;

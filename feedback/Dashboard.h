@@ -91,7 +91,6 @@ public:
     void OnChangeHealthPart(DamageableObject* part, Image* image);
     Coroutine DoSetColor(Color target);
     PartHealthColors HealthColors() const;
-    bool ColorChangeRunning() const { return m_ColorHandle != 0; }
     // The "dashboard" section of the run's summary line: what the readouts show.
     std::string ReportJson() const;
 

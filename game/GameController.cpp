@@ -118,8 +118,8 @@ void GameController::Start() {
         if (saved < 0 || saved >= selectable) {
             // A saved index from a longer car list than this scene holds: drive the first car
             // rather than leave the player without one.
-            Debug::Log("Saved car index {0} is not among the {1} cars of this scene; car 0 is used", saved,
-                       selectable);
+            Debug::Log("[{0}] GameController: saved car index {1} is not among the {2} cars of this scene; car 0 is used",
+                       gameObject().Name(), saved, selectable);
             saved = 0;
         }
         for (int i = 0; i < selectable; ++i) {

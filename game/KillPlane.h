@@ -32,8 +32,6 @@ public:
 
     // Times a vehicle was put back since the scene started.
     int Returns() const { return m_Returns; }
-    // The plane's height in use (after the start, AutoHeight resolved).
-    float ActiveHeight() const { return m_Height; }
 
     // Puts `v` back now, as if it had fallen (also for a vehicle the plane does not know yet).
     void Return(VehicleController& v);

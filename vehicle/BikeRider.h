@@ -25,8 +25,6 @@ public:
     BikeRider() = default;
     BikeRider(const BikeRider& o) : Behaviour(o), BikeRiderSettings(o) {}
 
-    float CurrentPitchAngle() const { return m_Pitch; }  // deg, positive forwards
-
     void Awake() override;
     void LateUpdate() override;
     void Reflect(Reflector& r) override;

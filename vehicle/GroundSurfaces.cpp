@@ -153,8 +153,8 @@ GroundConfig* GroundDetection::GetDefaultGroundConfig() {
             // ask again every step; one plain instance keeps the scene consistent.
             GameObject* go = GameObject::Create("GroundDetection");
             go->AddComponent<GroundDetection>();
-            Debug::LogError("GroundDetection template missing in the settings' ResourcesSettings.DefaultGroundDetection; "
-                            "using an empty one");
+            Debug::LogError("[GroundDetection] ResourcesSettings.DefaultGroundDetection {0}; an empty GroundDetection is used",
+                            prefab ? "(" + prefab->Name() + ") holds no GroundDetection" : std::string("names no template"));
         }
     }
     GroundDetection* instance = Instance();

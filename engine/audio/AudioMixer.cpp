@@ -7,6 +7,7 @@
 #include "engine/audio/AudioListener.h"
 #include "engine/audio/AudioMixerInternal.h"
 #include "engine/audio/AudioSource.h"
+#include "engine/core/Assert.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Transform.h"
 #include "engine/math/Mathf.h"
@@ -103,7 +104,10 @@ void AudioMixer::Clear() {
 }
 
 namespace {
-int GroupIndex(AudioGroup g) { return std::clamp(static_cast<int>(g), 0, kAudioGroupCount - 1); }
+int GroupIndex(AudioGroup g) {
+    TG_ASSERT(static_cast<int>(g) >= 0 && static_cast<int>(g) < kAudioGroupCount, "an AudioGroup value outside the enum");
+    return std::clamp(static_cast<int>(g), 0, kAudioGroupCount - 1);
+}
 }  // namespace
 
 float AudioMixer::GroupLevel(AudioGroup g) { return M().groupLevels[GroupIndex(g)]; }

@@ -66,7 +66,6 @@ void AudioSource::Pause() {
     if (m_Playing) m_Paused = true;
 }
 
-void AudioSource::UnPause() { m_Paused = false; }
 
 void AudioSource::SetTime(float seconds) {
     AudioClip* c = clip.get();

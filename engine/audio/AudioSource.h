@@ -36,7 +36,6 @@ public:
     void Play();
     void Stop();
     void Pause();
-    void UnPause();
     bool isPlaying() const { return m_Playing && !m_Paused; }
     // Seconds into the clip.
     float time() const { return m_Time; }

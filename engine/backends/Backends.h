@@ -39,8 +39,6 @@ public:
     explicit HeadlessBackends(Engine& engine);
     ~HeadlessBackends();
     void Script(std::vector<ScriptedInputEvent> events);   // sorted by time on entry
-    // Reads a script file: {"events": [{"time": 1.0, "kind": "KeyDown", "key": "up"}, ...]}.
-    bool LoadScript(const std::string& path, std::string* error);
     void SetInputFilter(InputEventFilter filter);
 private:
     struct Impl;
@@ -71,8 +69,6 @@ public:
     void RequestScreenshot(const std::string& path);
     // True once a requested screenshot was taken; `ok` and `error` tell how it went.
     bool ScreenshotTaken(bool& ok, std::string& error) const;
-    void SetDebugView(bool on);
-    bool debugView() const;
     bool audioOk() const;
     // The notice shown over the game for the first seconds of the run (a sound device that
     // could not be opened: the game is mute, and says why once); empty when none is showing.

@@ -541,7 +541,7 @@ struct GlRenderer::Impl {
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
         if (!complete) {
             // A driver that cannot multisample this format draws without anti-aliasing.
-            Debug::LogError("Anti-aliasing with {0} samples is not available; drawing without it", samples);
+            Debug::LogError("[Renderer] Anti-aliasing with {0} samples is not available; drawing without it", samples);
             msBroken = samples;
             EnsureMultisampleTarget(w, h, 0);
         }

@@ -1,11 +1,7 @@
 #include <algorithm>
-#include <fstream>
-#include <nlohmann/json.hpp>
 
-#include "engine/core/Files.h"
 #include "engine/audio/AudioMixer.h"
 #include "engine/backends/Backends.h"
-#include "engine/backends/ScriptParse.h"
 #include "engine/core/Time.h"
 #include "engine/input/Input.h"
 #include "engine/platform/Application.h"
@@ -91,88 +87,5 @@ void HeadlessBackends::Script(std::vector<ScriptedInputEvent> events) {
 }
 
 void HeadlessBackends::SetInputFilter(InputEventFilter filter) { m_Impl->input.filter = std::move(filter); }
-
-bool HeadlessBackends::LoadScript(const std::string& path, std::string* error) {
-    std::string text, readError;
-    if (!files::ReadCapped(path, files::kMaxScriptBytes, text, readError)) {
-        if (error) *error = readError;
-        return false;
-    }
-    std::vector<ScriptedInputEvent> events;
-    std::string e;
-    if (!ParseInputScript(text, events, &e)) {
-        if (error) *error = path + ": " + e;
-        return false;
-    }
-    Script(std::move(events));
-    return true;
-}
-
-bool ParseInputScript(const std::string& text, std::vector<ScriptedInputEvent>& out, std::string* error) {
-    using json = nlohmann::json;
-    json j;
-    try {
-        j = json::parse(text);
-    } catch (const json::parse_error& e) {
-        if (error) *error = std::string("not valid JSON: ") + e.what();
-        return false;
-    }
-    if (!j.is_object() || !j.contains("events") || !j["events"].is_array()) {
-        if (error) *error = "expected {\"events\": [...]}";
-        return false;
-    }
-    using K = InputEvent::Kind;
-    static const std::pair<const char*, K> kinds[] = {
-        {"KeyDown", K::KeyDown}, {"KeyUp", K::KeyUp}, {"MouseMove", K::MouseMove}, {"MouseDown", K::MouseDown},
-        {"MouseUp", K::MouseUp}, {"MouseWheel", K::MouseWheel}, {"FingerDown", K::FingerDown}, {"FingerMove", K::FingerMove},
-        {"FingerUp", K::FingerUp}, {"GamepadButtonDown", K::GamepadButtonDown}, {"GamepadButtonUp", K::GamepadButtonUp},
-        {"GamepadAxis", K::GamepadAxisMotion}, {"GamepadAdded", K::GamepadAdded}, {"GamepadRemoved", K::GamepadRemoved},
-        {"FocusLost", K::FocusLost}};
-    out.clear();
-    for (size_t i = 0; i < j["events"].size(); ++i) {
-        const json& ev = j["events"][i];
-        std::string where = "events[" + std::to_string(i) + "]";
-        auto fail = [&](const std::string& why) {
-            if (error) *error = where + ": " + why;
-            return false;
-        };
-        if (!ev.is_object()) return fail("expected an object");
-        ScriptedInputEvent s;
-        if (!ev.contains("time") || !ev["time"].is_number() || !(ev["time"].get<double>() >= 0)) return fail("\"time\" must be a number of seconds ≥ 0");
-        s.time = ev["time"].get<float>();
-        std::string kind = ev.value("kind", "");
-        bool found = false;
-        for (auto& [n, k] : kinds)
-            if (kind == n) { s.event.kind = k; found = true; }
-        if (!found) return fail("unknown \"kind\" \"" + kind + "\"");
-        if (ev.contains("key")) {
-            s.event.key = ev["key"].is_string() ? KeyFromName(ev["key"].get<std::string>()) : KeyCode::None;
-            if (s.event.key == KeyCode::None) return fail("unknown \"key\" " + ev["key"].dump());
-        }
-        if (ev.contains("button")) {
-            if (!ev["button"].is_string() || !GamepadButtonFromName(ev["button"].get<std::string>(), s.event.button))
-                return fail("unknown controller \"button\" " + ev["button"].dump());
-        }
-        if (ev.contains("axis")) {
-            if (!ev["axis"].is_string() || !GamepadAxisFromName(ev["axis"].get<std::string>(), s.event.axis))
-                return fail("unknown controller \"axis\" " + ev["axis"].dump());
-        }
-        auto num = [&](const char* k, float& v) {
-            if (!ev.contains(k)) return true;
-            if (!ev[k].is_number()) return false;
-            v = ev[k].get<float>();
-            return std::isfinite(v);
-        };
-        float mb = 0, fid = 0, pad = 0;
-        if (!num("x", s.event.position.x) || !num("y", s.event.position.y) || !num("value", s.event.value) ||
-            !num("mouseButton", mb) || !num("finger", fid) || !num("gamepad", pad))
-            return fail("\"x\", \"y\", \"value\", \"mouseButton\", \"finger\" and \"gamepad\" must be numbers");
-        s.event.mouseButton = static_cast<int>(mb);
-        s.event.fingerId = static_cast<int>(fid);
-        s.event.gamepad = static_cast<int>(pad);
-        out.push_back(s);
-    }
-    return true;
-}
 
 } // namespace tg

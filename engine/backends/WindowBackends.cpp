@@ -476,8 +476,6 @@ bool WindowBackends::ScreenshotTaken(bool& ok, std::string& error) const {
     return m_Impl->screenshotTaken;
 }
 
-void WindowBackends::SetDebugView(bool on) { m_Impl->debug = on; }
-bool WindowBackends::debugView() const { return m_Impl->debug; }
 bool WindowBackends::paused() const { return m_Impl->paused; }
 const FramePhases& WindowBackends::lastFramePhases() const { return m_Impl->phases; }
 void WindowBackends::SetInputFilter(InputEventFilter filter) { m_Impl->filter = std::move(filter); }

@@ -100,6 +100,5 @@ void Behaviour::StopCoroutine(uint64_t handle) {
     auto it = cos.find(handle);
     if (it != cos.end() && it->second.owner == this) Runtime::Get().StopCoroutine(handle);
 }
-void Behaviour::StopAllCoroutines() { Runtime::Get().StopCoroutinesOf(this); }
 
 } // namespace tg

@@ -108,7 +108,6 @@ public:
     // behaviour is destroyed or its object deactivated.
     uint64_t StartCoroutine(Coroutine&& c);
     void StopCoroutine(uint64_t handle);
-    void StopAllCoroutines();
 
     bool Internal_Started() const { return m_Started; }
 

@@ -263,12 +263,15 @@ public:
                     if (s == names[i]) { v = i; return; }
             return Bad(*j, names ? "one of " + valid : std::string("the member's number"));
         }
+        // A number names a member only when it is one: with the names known, 0 to their count - 1.
+        int count = 0;
+        while (names && names[count]) ++count;
         double d = 0;
-        if (Number(*j, d) && d == std::floor(d) && std::fabs(d) < 1e9) {
+        if (Number(*j, d) && d == std::floor(d) && std::fabs(d) < 1e9 && (!names || (d >= 0 && d < count))) {
             v = static_cast<int>(d);
             return;
         }
-        Bad(*j, names ? "one of " + valid + " (or its number)" : std::string("the member's number"));
+        Bad(*j, names ? "one of " + valid + " (or its number, 0 to " + std::to_string(count - 1) + ")" : std::string("the member's number"));
     }
     void RefField(const char* name, RefAccess& ref) override {
         const json* j = Look(name);

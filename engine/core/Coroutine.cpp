@@ -13,9 +13,9 @@ void Coroutine::promise_type::unhandled_exception() {
     try {
         std::rethrow_exception(std::current_exception());
     } catch (const std::exception& e) {
-        Debug::LogError("A continuation ended with an exception: {0}", e.what());
+        Debug::LogError("{0}: a continuation ended with an exception: {1}", owner, e.what());
     } catch (...) {
-        Debug::LogError("A continuation ended with an unknown exception");
+        Debug::LogError("{0}: a continuation ended with an unknown exception", owner);
     }
 }
 

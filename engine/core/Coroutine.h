@@ -6,16 +6,17 @@
 //   }
 //   StartCoroutine(Blink());
 //
-// Awaitables: WaitForSeconds (game time, scaled), WaitForSecondsRealtime, NextFrame,
+// Awaitables: WaitForSeconds (game time, scaled), NextFrame,
 // WaitForFixedUpdate (after the next physics step), WaitForEndOfFrame, WaitUntil(predicate).
 // A coroutine runs synchronously up to its first co_await inside StartCoroutine.
 
 #include <coroutine>
 #include <functional>
+#include <string>
 
 namespace tg {
 
-enum class WaitKind { NextFrame, Seconds, SecondsRealtime, FixedUpdate, EndOfFrame, Until };
+enum class WaitKind { NextFrame, Seconds, FixedUpdate, EndOfFrame, Until };
 
 struct WaitRequest {
     WaitKind kind = WaitKind::NextFrame;
@@ -27,6 +28,7 @@ class Coroutine {
 public:
     struct promise_type {
         WaitRequest wait;
+        std::string owner;  // "[object] Type" of the component that started it, for its error message
         Coroutine get_return_object() { return Coroutine(std::coroutine_handle<promise_type>::from_promise(*this)); }
         std::suspend_always initial_suspend() noexcept { return {}; }
         std::suspend_always final_suspend() noexcept { return {}; }
@@ -56,7 +58,6 @@ struct WaitAwaitable {
 };
 
 inline WaitAwaitable WaitForSeconds(float s) { return {{WaitKind::Seconds, s, {}}}; }
-inline WaitAwaitable WaitForSecondsRealtime(float s) { return {{WaitKind::SecondsRealtime, s, {}}}; }
 inline WaitAwaitable NextFrame() { return {{WaitKind::NextFrame, 0, {}}}; }
 inline WaitAwaitable WaitForFixedUpdate() { return {{WaitKind::FixedUpdate, 0, {}}}; }
 inline WaitAwaitable WaitForEndOfFrame() { return {{WaitKind::EndOfFrame, 0, {}}}; }

@@ -131,8 +131,6 @@ void Engine::SimulateFrames(int64_t frames, float frameDt, const volatile std::s
     for (int64_t i = 0; i < frames && !m_QuitRequested && !stop; ++i) Frame(frameDt);
 }
 
-long Engine::FrameCountFor(float seconds, float frameDt) { return static_cast<long>(FramesFor(seconds, frameDt)); }
-
 void Engine::SetApplicationPaused(bool paused) {
     if (paused == m_Paused) return;
     m_Paused = paused;

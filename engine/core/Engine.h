@@ -73,8 +73,6 @@ public:
     // number of frames with the same early end.
     static int64_t FramesFor(float seconds, float frameDt);
     void SimulateFrames(int64_t frames, float frameDt, const volatile std::sig_atomic_t& stop);
-    // The number of frames Simulate runs for `seconds` (0 for values it refuses).
-    static long FrameCountFor(float seconds, float frameDt);
 
     void SetPhysics(IPhysicsBackend* p) { m_Physics = p; }
     IPhysicsBackend* physics() const { return m_Physics; }
@@ -84,7 +82,6 @@ public:
 
     // Application pause and resume notices to every component.
     void SetApplicationPaused(bool paused);
-    bool applicationPaused() const { return m_Paused; }
     void Quit() { m_QuitRequested = true; }
     bool quitRequested() const { return m_QuitRequested; }
 

@@ -7,6 +7,7 @@
 #include <functional>
 #include <unordered_map>
 
+#include "engine/core/Assert.h"
 #include "engine/core/Log.h"
 #include "engine/core/Registry.h"
 #include "engine/core/Runtime.h"
@@ -85,7 +86,7 @@ void GameObject::SetActive(bool active) {
 Component* GameObject::Internal_Add(std::unique_ptr<Component> c) {
     if (!c) return nullptr;
     if (dynamic_cast<Transform*>(c.get()) && m_Transform) {
-        Debug::LogError("[{0}] An object has exactly one Transform; the extra one is dropped", m_Name);
+        TG_ASSERT(false, "an object has exactly one Transform: use transform() instead of adding one");
         return m_Transform;
     }
     c->Internal_SetOwner(this);
@@ -220,7 +221,7 @@ void Destroy(Object* obj, float delaySeconds) {
     if (!owner)
         if (auto* c = dynamic_cast<Component*>(obj)) owner = &c->gameObject();
     if (owner && owner->scene() && !owner->scene()->Internal_Live() && Runtime::Get().constructionDepth == 0) {
-        Debug::LogError("[{0}] Templates and loading scenes cannot be destroyed from game code", owner->Name());
+        TG_ASSERT(false, "templates and loading scenes cannot be destroyed from game code: destroy the instance");
         return;
     }
     Runtime& rt = Runtime::Get();
@@ -295,7 +296,7 @@ GameObject* CloneTree(const GameObject& src, Scene* scene, Transform* parent,
         if (c.get() == &src.transform() || !c->IsAlive()) continue;
         const ComponentType* type = Registry::FindComponentType(c->TypeName());
         if (!type || !type->clone) {
-            Debug::LogError("[{0}] Component type {1} is not registered and cannot be cloned", src.Name(), c->TypeName());
+            TG_ASSERT(false, "a component type without TG_REGISTER_COMPONENT in its .cpp cannot be cloned");
             continue;
         }
         std::unique_ptr<Component> copy = type->clone(*c);

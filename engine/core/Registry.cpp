@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <unordered_map>
 
+#include "engine/core/Assert.h"
 #include "engine/core/Asset.h"
 
 namespace tg {
@@ -34,6 +35,7 @@ std::vector<std::string> Registry::AssetTypeNames() { return SortedNames(Assets(
 
 void Registry::AddComponentType(ComponentType t) {
     std::string name = t.name;
+    TG_ASSERT(!Components().count(name), "two component types share a name (or TG_REGISTER_COMPONENT is written twice)");
     Components()[name] = std::move(t);
 }
 
@@ -44,6 +46,7 @@ const ComponentType* Registry::FindComponentType(const std::string& name) {
 
 void Registry::AddAssetType(AssetType t) {
     std::string name = t.name;
+    TG_ASSERT(!Assets().count(name), "two settings asset types share a name (or TG_REGISTER_ASSET is written twice)");
     Assets()[name] = std::move(t);
 }
 

@@ -21,12 +21,6 @@ void RunReport::AddSection(const std::string& name, Section json) {
     Sections().emplace_back(name, std::move(json));
 }
 
-void RunReport::RemoveSection(const std::string& name) {
-    auto& v = Sections();
-    for (auto it = v.begin(); it != v.end(); ++it)
-        if (it->first == name) { v.erase(it); return; }
-}
-
 void RunReport::Clear() { Sections().clear(); }
 
 std::vector<std::string> RunReport::SectionNames() {

@@ -20,7 +20,6 @@ public:
     using Section = std::function<std::string()>;
 
     static void AddSection(const std::string& name, Section json);
-    static void RemoveSection(const std::string& name);
     static void Clear();
     static std::vector<std::string> SectionNames();
 

@@ -330,6 +330,7 @@ uint64_t Runtime::StartCoroutine(Behaviour* owner, Coroutine::Handle h) {
     e.owner = owner;
     e.life = owner->Life();
     e.handle = h;
+    h.promise().owner = "[" + owner->gameObject().Name() + "] " + owner->TypeName();
     coroutinesByOwner[owner].push_back(id);
     Resume(e);
     return id;
@@ -367,7 +368,6 @@ void Runtime::File(CoroutineEntry& e) {
     e.frameFiled = Time::frameCount();
     switch (w.kind) {
     case WaitKind::Seconds: e.wakeAt = Time::Internal_TimeD() + w.seconds; waitFrame.push_back(e.id); break;
-    case WaitKind::SecondsRealtime: e.wakeAt = Time::Internal_UnscaledTimeD() + w.seconds; waitFrame.push_back(e.id); break;
     case WaitKind::NextFrame:
     case WaitKind::Until: waitFrame.push_back(e.id); break;
     case WaitKind::FixedUpdate: waitFixed.push_back(e.id); break;
@@ -406,7 +406,6 @@ void Runtime::ResumeFrameWaits() {
         if (ready) {
             switch (e.kind) {
             case WaitKind::Seconds: ready = Time::Internal_TimeD() + 1e-5 >= e.wakeAt; break;
-            case WaitKind::SecondsRealtime: ready = Time::Internal_UnscaledTimeD() + 1e-5 >= e.wakeAt; break;
             case WaitKind::Until: {
                 auto& pred = e.handle.promise().wait.until;
                 ready = !pred || pred();

@@ -40,9 +40,6 @@ void Time::SetFixedDeltaTime(float s) {
     if (std::isfinite(s) && s >= 0.0001f) C().fixedDeltaTime = s;
 }
 float Time::maximumDeltaTime() { return C().maximumDeltaTime; }
-void Time::SetMaximumDeltaTime(float s) {
-    if (std::isfinite(s) && s > 0) C().maximumDeltaTime = s;
-}
 float Time::time() { return static_cast<float>(C().inFixed ? C().fixedTime : C().time); }
 float Time::fixedTime() { return static_cast<float>(C().fixedTime); }
 float Time::unscaledTime() { return static_cast<float>(C().unscaledTime); }
@@ -60,15 +57,6 @@ bool Time::inFixedTimeStep() { return C().inFixed; }
 int64_t Time::UtcNowSeconds() {
     if (C().utcOverride >= 0) return C().utcOverride;
     return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
-}
-
-std::string Time::UtcNowIso8601() {
-    std::time_t t = static_cast<std::time_t>(UtcNowSeconds());
-    std::tm tm{};
-    gmtime_r(&t, &tm);
-    char buf[32];
-    std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%SZ", &tm);
-    return buf;
 }
 
 void Time::SetUtcOverride(int64_t s) { C().utcOverride = s; }

@@ -13,7 +13,6 @@ public:
     static float fixedDeltaTime();       // 0.02 s by default
     static void SetFixedDeltaTime(float s);
     static float maximumDeltaTime();     // frame time limit before scaling, 0.333 s by default
-    static void SetMaximumDeltaTime(float s);
     static float time();                 // game seconds since start (the step's time inside FixedUpdate)
     static float fixedTime();
     static float unscaledTime();
@@ -24,7 +23,6 @@ public:
     static bool inFixedTimeStep();
     // Current date and time in UTC: seconds since 1970-01-01 (the headless runner may pin it).
     static int64_t UtcNowSeconds();
-    static std::string UtcNowIso8601();
     // Pins UtcNowSeconds to a fixed value (the headless runner's reproducible runs); a negative
     // value returns to the system clock.
     static void SetUtcOverride(int64_t secondsSince1970);

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "engine/core/Assert.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Registry.h"
@@ -92,8 +93,6 @@ Vector3 Transform::TransformPoint(Vector3 p) const { return localToWorldMatrix()
 Vector3 Transform::InverseTransformPoint(Vector3 p) const { return worldToLocalMatrix().MultiplyPoint3x4(p); }
 Vector3 Transform::TransformDirection(Vector3 d) const { return rotation() * d; }
 Vector3 Transform::InverseTransformDirection(Vector3 d) const { return rotation().Inverse() * d; }
-Vector3 Transform::TransformVector(Vector3 v) const { return localToWorldMatrix().MultiplyVector(v); }
-Vector3 Transform::InverseTransformVector(Vector3 v) const { return worldToLocalMatrix().MultiplyVector(v); }
 
 void Transform::Translate(Vector3 delta, bool worldSpace) {
     SetPosition(position() + (worldSpace ? delta : TransformDirection(delta)));
@@ -138,7 +137,7 @@ void Transform::SetParent(Transform* newParent, bool keepWorld) {
     Scene* toScene = newParent ? newParent->gameObject().scene() : go.scene();
     if (toScene && go.scene() && toScene->Internal_Live() != go.scene()->Internal_Live() &&
         Runtime::Get().constructionDepth == 0) {
-        Debug::LogError("[{0}] cannot move between a template and a live scene", go.Name());
+        TG_ASSERT(false, "an object cannot move between a template and a live scene: Instantiate the template");
         return;
     }
     bool wasActive = go.activeInHierarchy();
@@ -183,28 +182,6 @@ Transform* Transform::root() {
     return t;
 }
 
-int Transform::GetSiblingIndex() const {
-    if (!m_Parent) {
-        int i = 0;
-        if (Scene* s = gameObject().scene())
-            for (GameObject* r : s->GetRootGameObjects()) {
-                if (&r->transform() == this) return i;
-                ++i;
-            }
-        return 0;
-    }
-    auto& sib = m_Parent->m_Children;
-    return static_cast<int>(std::find(sib.begin(), sib.end(), this) - sib.begin());
-}
-
-void Transform::SetSiblingIndex(int i) {
-    if (!m_Parent) return;  // roots keep their creation order
-    auto& sib = m_Parent->m_Children;
-    sib.erase(std::remove(sib.begin(), sib.end(), this), sib.end());
-    i = std::clamp(i, 0, static_cast<int>(sib.size()));
-    sib.insert(sib.begin() + i, this);
-}
-
 Transform* Transform::Find(const std::string& path) const {
     const Transform* t = this;
     size_t start = 0;
@@ -227,11 +204,6 @@ bool Transform::IsChildOf(const Transform& other) const {
     for (const Transform* t = this; t; t = t->m_Parent)
         if (t == &other) return true;
     return false;
-}
-
-void Transform::DetachChildren() {
-    std::vector<Transform*> kids = m_Children;
-    for (Transform* c : kids) c->SetParent(nullptr, true);
 }
 
 void Transform::Reflect(Reflector& r) {

@@ -48,7 +48,6 @@ public:
     Vector3 forward() const { return rotation() * Vector3::Forward(); }
     Vector3 right() const { return rotation() * Vector3::Right(); }
     Vector3 up() const { return rotation() * Vector3::Up(); }
-    void SetForward(Vector3 f) { SetRotation(Quaternion::LookRotation(f)); }
 
     const Matrix4x4& localToWorldMatrix() const;
     Matrix4x4 worldToLocalMatrix() const;
@@ -57,8 +56,6 @@ public:
     Vector3 InverseTransformPoint(Vector3 p) const;
     Vector3 TransformDirection(Vector3 d) const;        // rotation only
     Vector3 InverseTransformDirection(Vector3 d) const;
-    Vector3 TransformVector(Vector3 v) const;            // rotation and scale
-    Vector3 InverseTransformVector(Vector3 v) const;
 
     void Translate(Vector3 delta, bool worldSpace = false);
     void Rotate(Vector3 eulerDeg, bool worldSpace = false);
@@ -75,12 +72,9 @@ public:
         TG_ASSERT(i >= 0 && i < childCount(), "child index out of range: walk the children from 0 to childCount()");
         return m_Children[static_cast<size_t>(i)];
     }
-    int GetSiblingIndex() const;
-    void SetSiblingIndex(int i);
     // Descendant by relative path "a/b/c" (direct children named a, then b below it, …).
     Transform* Find(const std::string& path) const;
     bool IsChildOf(const Transform& t) const;  // true for itself too
-    void DetachChildren();
 
     // Raised after any change of this transform's or an ancestor's world pose is observed by
     // the physics layer; bumps each time the world matrix is invalidated.

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <unordered_map>
 
+#include "engine/core/Assert.h"
 #include "engine/core/EngineState.h"
 #include "engine/core/Log.h"
 #include "engine/math/Mathf.h"
@@ -45,13 +46,11 @@ struct State {
     // command bound to the key runs once per press.
     std::array<uint8_t, kKeys> laterDown{}, laterUp{};
     Vector2 mouse;
-    Vector2 scroll;
     std::array<bool, 3> mouseHeld{}, mouseDown{}, mouseUp{};
     std::array<Pad, kPads> pads;
     std::vector<Finger> fingers;
     std::vector<Touch> touches;
     bool mouseAsTouch = false;
-    bool anyDown = false;
     // Buttons bound to a controller axis, for their down/up edges.
     std::vector<bool> axisButtonHeld, axisButtonPrev;
 
@@ -146,20 +145,16 @@ void Input::BeginFrame() {
     s.up.fill(false);
     s.mouseDown.fill(false);
     s.mouseUp.fill(false);
-    s.scroll = {};
-    s.anyDown = false;
     for (auto& p : s.pads) { p.down.fill(false); p.up.fill(false); }
     // Presses held back from a busy frame: one each frame.
     auto release = [&](auto& later, auto& edge) {
-        bool any = false;
         for (size_t i = 0; i < later.size(); ++i)
-            if (later[i] > 0) { --later[i]; edge[i] = true; any = true; }
-        return any;
+            if (later[i] > 0) { --later[i]; edge[i] = true; }
     };
-    if (release(s.laterDown, s.down)) s.anyDown = true;
+    release(s.laterDown, s.down);
     release(s.laterUp, s.up);
     for (auto& p : s.pads) {
-        if (release(p.laterDown, p.down)) s.anyDown = true;
+        release(p.laterDown, p.down);
         release(p.laterUp, p.up);
     }
     // Fingers lifted last frame are gone now; the rest start a new frame.
@@ -194,7 +189,6 @@ void Input::Apply(const InputEvent& e) {
         if (!s.held[k]) {
             if (s.down[k]) s.laterDown[k] = static_cast<uint8_t>(std::min(s.laterDown[k] + 1, 255));
             s.down[k] = true;
-            s.anyDown = true;
         }
         s.held[k] = true;
         break;
@@ -220,7 +214,6 @@ void Input::Apply(const InputEvent& e) {
         if (!s.mouseHeld[static_cast<size_t>(e.mouseButton)]) {
             s.mouseDown[static_cast<size_t>(e.mouseButton)] = true;
             s.down[mouseKey(e.mouseButton)] = true;
-            s.anyDown = true;
         }
         s.mouseHeld[static_cast<size_t>(e.mouseButton)] = true;
         s.held[mouseKey(e.mouseButton)] = true;
@@ -236,7 +229,7 @@ void Input::Apply(const InputEvent& e) {
         s.mouseHeld[static_cast<size_t>(e.mouseButton)] = false;
         s.held[mouseKey(e.mouseButton)] = false;
         break;
-    case Kd::MouseWheel: s.scroll.y += e.value; break;
+    case Kd::MouseWheel: break;  // nothing in the game scrolls
     case Kd::FingerDown: fingerDown(e.fingerId, e.position); break;
     case Kd::FingerMove: fingerMove(e.fingerId, e.position); break;
     case Kd::FingerUp: fingerUp(e.fingerId, e.position); break;
@@ -257,7 +250,6 @@ void Input::Apply(const InputEvent& e) {
         if (d && !p.held[b]) {
             if (p.down[b]) p.laterDown[b] = static_cast<uint8_t>(std::min(p.laterDown[b] + 1, 255));
             p.down[b] = true;
-            s.anyDown = true;
         }
         if (!d && p.held[b]) {
             if (p.up[b]) p.laterUp[b] = static_cast<uint8_t>(std::min(p.laterUp[b] + 1, 255));
@@ -387,32 +379,22 @@ bool Input::GetButtonUp(const std::string& name) {
     return !s.axisButtonHeld[it->second] && s.axisButtonPrev[it->second];
 }
 
-bool Input::HasAxis(const std::string& name) { return S().axisIndex.count(name) > 0; }
-bool Input::HasButton(const std::string& name) { return S().buttonIndex.count(name) > 0; }
-
 bool Input::GetKey(KeyCode k) { size_t i = static_cast<size_t>(K(k)); return i < static_cast<size_t>(kKeys) && S().held[i]; }
 bool Input::GetKeyDown(KeyCode k) { size_t i = static_cast<size_t>(K(k)); return i < static_cast<size_t>(kKeys) && S().down[i]; }
 bool Input::GetKeyUp(KeyCode k) { size_t i = static_cast<size_t>(K(k)); return i < static_cast<size_t>(kKeys) && S().up[i]; }
-bool Input::anyKey() {
-    for (bool h : S().held) if (h) return true;
-    for (auto& p : S().pads) for (bool h : p.held) if (h) return true;
-    return false;
-}
-bool Input::anyKeyDown() { return S().anyDown; }
 
 bool Input::GetMouseButton(int b) { return b >= 0 && b < 3 && !(S().mouseAsTouch && b == 0) && S().mouseHeld[static_cast<size_t>(b)]; }
 bool Input::GetMouseButtonDown(int b) { return b >= 0 && b < 3 && S().mouseDown[static_cast<size_t>(b)]; }
 bool Input::GetMouseButtonUp(int b) { return b >= 0 && b < 3 && S().mouseUp[static_cast<size_t>(b)]; }
 Vector3 Input::mousePosition() { return {S().mouse.x, S().mouse.y, 0}; }
-Vector2 Input::mouseScrollDelta() { return S().scroll; }
 
 int Input::touchCount() { return static_cast<int>(S().touches.size()); }
 Touch Input::GetTouch(int i) {
     auto& t = S().touches;
+    TG_ASSERT(i >= 0 && i < static_cast<int>(t.size()), "touch index out of range: read touches 0 to touchCount() - 1");
     return (i >= 0 && i < static_cast<int>(t.size())) ? t[static_cast<size_t>(i)] : Touch{};
 }
 const std::vector<Touch>& Input::touches() { return S().touches; }
-bool Input::touchSupported() { return true; }
 
 bool Input::GetGamepadButton(GamepadButton b, int g) {
     if (g < 0 || g >= kPads || static_cast<int>(b) >= kPadButtons) return false;

@@ -46,27 +46,21 @@ public:
     static bool GetButton(const std::string& name);     // held
     static bool GetButtonDown(const std::string& name); // went down this frame
     static bool GetButtonUp(const std::string& name);
-    static bool HasAxis(const std::string& name);
-    static bool HasButton(const std::string& name);
 
     static bool GetKey(KeyCode k);
     static bool GetKeyDown(KeyCode k);
     static bool GetKeyUp(KeyCode k);
-    static bool anyKey();
-    static bool anyKeyDown();
 
     static bool GetMouseButton(int button);             // 0 left, 1 right, 2 middle
     static bool GetMouseButtonDown(int button);
     static bool GetMouseButtonUp(int button);
     static Vector3 mousePosition();                     // px (x, y, 0)
-    static Vector2 mouseScrollDelta();
 
     // Touches of this frame. In mobile mode on a desktop the left mouse button is finger 0 and
     // the mouse buttons then read as up.
     static int touchCount();
     static Touch GetTouch(int index);
     static const std::vector<Touch>& touches();
-    static bool touchSupported();
 
     static bool GetGamepadButton(GamepadButton b, int gamepad = 0);
     static float GetGamepadAxis(GamepadAxis a, int gamepad = 0);

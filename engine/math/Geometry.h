@@ -37,16 +37,13 @@ struct Color {
     static constexpr Color White() { return {1, 1, 1, 1}; }
     static constexpr Color Black() { return {0, 0, 0, 1}; }
     static constexpr Color Red() { return {1, 0, 0, 1}; }
-    static constexpr Color Green() { return {0, 1, 0, 1}; }
     static constexpr Color Blue() { return {0, 0, 1, 1}; }
-    static constexpr Color Yellow() { return {1, 0.92f, 0.016f, 1}; }
     static constexpr Color Clear() { return {0, 0, 0, 0}; }
 };
 
 struct Ray {
     Vector3 origin;
     Vector3 direction;  // unit
-    Vector3 GetPoint(float d) const { return origin + direction * d; }
 };
 
 } // namespace tg

@@ -23,17 +23,10 @@ inline int Clamp(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v)
 inline float Clamp01(float v) { return Clamp(v, 0.0f, 1.0f); }
 // sign(0) = +1.
 inline float Sign(float v) { return v >= 0.0f ? 1.0f : -1.0f; }
-inline float Sqrt(float v) { return std::sqrt(v); }
-inline float Pow(float a, float b) { return std::pow(a, b); }
-inline float Exp(float v) { return std::exp(v); }
 inline float Sin(float rad) { return std::sin(rad); }
 inline float Cos(float rad) { return std::cos(rad); }
-inline float Tan(float rad) { return std::tan(rad); }
 inline float Atan2(float y, float x) { return std::atan2(y, x); }
-inline float Acos(float v) { return std::acos(Clamp(v, -1.0f, 1.0f)); }
-inline float Asin(float v) { return std::asin(Clamp(v, -1.0f, 1.0f)); }
 inline float Floor(float v) { return std::floor(v); }
-inline float Ceil(float v) { return std::ceil(v); }
 // A whole float to int without undefined behaviour: NaN gives 0, values past the int range the
 // nearest end of it.
 inline int SaturateToInt(float whole) {
@@ -71,7 +64,6 @@ inline float DeltaAngle(float current, float target) {
     float d = Repeat(target - current, 360.0f);
     return d > 180.0f ? d - 360.0f : d;
 }
-inline float LerpAngle(float a, float b, float t) { return a + DeltaAngle(a, b) * Clamp01(t); }
 inline float MoveTowardsAngle(float current, float target, float maxDelta) {
     float d = DeltaAngle(current, target);
     if (-maxDelta < d && d < maxDelta) return target;

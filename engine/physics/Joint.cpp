@@ -45,7 +45,6 @@ Joint::~Joint() {
 }
 
 Vector3 Joint::currentForce() const { return m_Handle ? m_Handle->force : Vector3{}; }
-Vector3 Joint::currentTorque() const { return m_Handle ? m_Handle->torque : Vector3{}; }
 
 void Joint::Reflect(Reflector& r) {
     r.Field("connectedBody", connectedBody);

@@ -40,7 +40,6 @@ public:
     ~Joint() override;
 
     Vector3 currentForce() const;            // last step's reaction force, N
-    Vector3 currentTorque() const;
 
     void Reflect(Reflector& r) override;
 

@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/Assert.h"
 #include "engine/core/Asset.h"
 #include "engine/core/EngineState.h"
 #include "engine/core/GameObject.h"
@@ -162,6 +163,7 @@ void Physics::SetGravity(Vector3 g) {
 }
 
 void Physics::IgnoreLayerCollision(int a, int b, bool ignore) {
+    TG_ASSERT(a >= 0 && a <= 31 && b >= 0 && b <= 31, "layers are 0 to 31 (NameToLayer gives -1 for an unknown name)");
     if (a < 0 || a > 31 || b < 0 || b > 31) return;
     LayerTable& t = LayerTable::Get();
     t.EnsureLoaded();
@@ -176,6 +178,7 @@ void Physics::IgnoreLayerCollision(int a, int b, bool ignore) {
 }
 
 bool Physics::GetIgnoreLayerCollision(int a, int b) {
+    TG_ASSERT(a >= 0 && a <= 31 && b >= 0 && b <= 31, "layers are 0 to 31 (NameToLayer gives -1 for an unknown name)");
     if (a < 0 || a > 31 || b < 0 || b > 31) return false;
     LayerTable& t = LayerTable::Get();
     t.EnsureLoaded();
@@ -195,13 +198,6 @@ std::string Physics::LayerToName(int layer) {
     LayerTable& t = LayerTable::Get();
     t.EnsureLoaded();
     return t.names[layer];
-}
-
-void Physics::SetLayerName(int layer, const std::string& name) {
-    if (layer < 0 || layer > 31) return;
-    LayerTable& t = LayerTable::Get();
-    t.EnsureLoaded();
-    t.names[layer] = name;
 }
 
 std::unique_ptr<IPhysicsBackend> CreatePhysicsWorld() { return std::make_unique<PhysicsWorld>(); }

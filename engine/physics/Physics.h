@@ -71,7 +71,6 @@ public:
     static bool GetIgnoreLayerCollision(int a, int b);
     static int NameToLayer(const std::string& name);   // −1 for an unknown name
     static std::string LayerToName(int layer);
-    static void SetLayerName(int layer, const std::string& name);
 };
 
 // The Bullet-backed world. The game never sees Bullet; it installs this as the engine's physics

@@ -86,15 +86,6 @@ Vector3 Rigidbody::worldCenterOfMass() const {
     return transform().TransformPoint(m_CenterOfMass);
 }
 
-Vector3 Rigidbody::inertiaTensor() const {
-    if (btRigidBody* b = Live(m_Handle)) {
-        btVector3 inv = b->getInvInertiaDiagLocal();
-        auto inverse = [](btScalar v) { return v > 0 ? 1.0f / v : 0.0f; };
-        return {inverse(inv.x()), inverse(inv.y()), inverse(inv.z())};
-    }
-    return {};
-}
-
 Vector3 Rigidbody::velocity() const {
     if (btRigidBody* b = Live(m_Handle)) return FromBt(b->getLinearVelocity());
     return m_PendingVelocity;
@@ -129,10 +120,6 @@ Vector3 Rigidbody::GetPointVelocity(Vector3 worldPoint) const {
     return m_PendingVelocity + Vector3::Cross(m_PendingAngularVelocity, worldPoint - worldCenterOfMass());
 }
 
-Vector3 Rigidbody::GetRelativePointVelocity(Vector3 localPoint) const {
-    return GetPointVelocity(transform().TransformPoint(localPoint));
-}
-
 void Rigidbody::AddForce(Vector3 f, ForceMode mode) {
     if (RefuseNonFinite(f, "force")) return;
     btRigidBody* b = Ensure(*this);
@@ -146,11 +133,6 @@ void Rigidbody::AddForce(Vector3 f, ForceMode mode) {
     case ForceMode::VelocityChange: b->setLinearVelocity(b->getLinearVelocity() + v); break;
     }
     b->activate(true);
-}
-
-void Rigidbody::AddRelativeForce(Vector3 localF, ForceMode mode) {
-    if (RefuseNonFinite(localF, "force")) return;
-    AddForce(transform().TransformDirection(localF), mode);
 }
 
 void Rigidbody::AddTorque(Vector3 t, ForceMode mode) {
@@ -175,11 +157,6 @@ void Rigidbody::AddTorque(Vector3 t, ForceMode mode) {
     }
     }
     b->activate(true);
-}
-
-void Rigidbody::AddRelativeTorque(Vector3 localT, ForceMode mode) {
-    if (RefuseNonFinite(localT, "torque")) return;
-    AddTorque(transform().TransformDirection(localT), mode);
 }
 
 void Rigidbody::AddForceAtPosition(Vector3 f, Vector3 worldPoint, ForceMode mode) {
@@ -210,18 +187,6 @@ void Rigidbody::MovePosition(Vector3 p) {
     m_Handle->kinematicPos = p;
 }
 
-void Rigidbody::MoveRotation(Quaternion q) {
-    if (!q.IsFinite()) { RefuseNonFinite({NAN, NAN, NAN}, "rotation"); return; }
-    if (!Ensure(*this) || !m_Handle) { transform().SetRotation(q.Normalized()); return; }
-    if (!m_IsKinematic) {
-        transform().SetRotation(q.Normalized());
-        return;
-    }
-    if (!m_Handle->hasKinematicTarget) m_Handle->kinematicPos = transform().position();
-    m_Handle->hasKinematicTarget = true;
-    m_Handle->kinematicRot = q.Normalized();
-}
-
 // While the object is drawn between steps, the body is still where the last step left it.
 Vector3 Rigidbody::position() const {
     return m_Handle && m_Handle->shownBetween ? m_Handle->lastPos : transform().position();
@@ -242,10 +207,6 @@ void Rigidbody::Sleep() {
         b->setAngularVelocity(btVector3(0, 0, 0));
         b->setActivationState(ISLAND_SLEEPING);
     }
-}
-
-void Rigidbody::WakeUp() {
-    if (btRigidBody* b = Ensure(*this)) b->activate(true);
 }
 
 void Rigidbody::Reflect(Reflector& r) {

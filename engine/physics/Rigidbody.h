@@ -50,31 +50,25 @@ public:
     Vector3 centerOfMass() const { return m_CenterOfMass; }  // local to the object
     void SetCenterOfMass(Vector3 local);
     Vector3 worldCenterOfMass() const;
-    Vector3 inertiaTensor() const;           // principal moments, kg·m²
 
     Vector3 velocity() const;                // m/s, world
     void SetVelocity(Vector3 v);
     Vector3 angularVelocity() const;         // rad/s, world
     void SetAngularVelocity(Vector3 w);
     Vector3 GetPointVelocity(Vector3 worldPoint) const;
-    Vector3 GetRelativePointVelocity(Vector3 localPoint) const;
 
     // Non-finite values are refused with one logged error and never reach the solver.
     void AddForce(Vector3 f, ForceMode mode = ForceMode::Force);
-    void AddRelativeForce(Vector3 localF, ForceMode mode = ForceMode::Force);
     void AddTorque(Vector3 t, ForceMode mode = ForceMode::Force);
-    void AddRelativeTorque(Vector3 localT, ForceMode mode = ForceMode::Force);
     void AddForceAtPosition(Vector3 f, Vector3 worldPoint, ForceMode mode = ForceMode::Force);
 
     // Kinematic bodies: moved to this pose in the next step (with velocity for contacts).
     void MovePosition(Vector3 p);
-    void MoveRotation(Quaternion q);
     Vector3 position() const;                // world pose of the body now
     Quaternion rotation() const;
 
     bool IsSleeping() const;
     void Sleep();
-    void WakeUp();
 
     void Reflect(Reflector& r) override;
 

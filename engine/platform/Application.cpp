@@ -72,7 +72,6 @@ NetworkReachability ReadRoutes() {
 
 bool Application::isMobilePlatform() { return S().mobile; }
 void Application::SetMobilePlatform(bool mobile) { S().mobile = mobile; }
-std::string Application::platformName() { return S().mobile ? "Android (desktop mobile mode)" : "Linux"; }
 
 NetworkReachability Application::internetReachability() {
     switch (S().reach) {
@@ -134,7 +133,6 @@ void Application::SetSleepTimeout(int seconds) { S().sleepTimeout = seconds; }
 bool Application::isFocused() { return S().focused; }
 void Application::Internal_SetFocused(bool f) { S().focused = f; }
 bool Application::runInBackground() { return S().runInBackground; }
-void Application::SetRunInBackground(bool r) { S().runInBackground = r; }
 
 double FramePacer::Wait(int targetFps) {
     double now = NowSeconds();

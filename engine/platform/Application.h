@@ -13,7 +13,6 @@ public:
     // The game runs as on a phone (touch controls, mouse as a finger); from --mobile or a setting.
     static bool isMobilePlatform();
     static void SetMobilePlatform(bool mobile);
-    static std::string platformName();   // "Linux", or "Android" style names in a mobile run
 
     // From the system's routes (a default route or any non-loopback interface up; nothing is
     // sent); --offline / --online pin the answer. Read at most once per second.
@@ -47,7 +46,6 @@ public:
     static bool isFocused();
     static void Internal_SetFocused(bool f);
     static bool runInBackground();          // keep running while unfocused (default false)
-    static void SetRunInBackground(bool r);
 };
 
 // Keeps frames at the target rate with our own sleep (swap intervals are unreliable under Xvfb).

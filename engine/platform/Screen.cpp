@@ -21,7 +21,6 @@ State& S() {
 int Screen::width() { return S().width; }
 int Screen::height() { return S().height; }
 bool Screen::fullScreen() { return S().fullScreen; }
-float Screen::dpi() { return 96.0f; }
 
 void Screen::SetResolution(int width, int height, bool fullScreen) {
     if (width <= 0 || height <= 0) return;

@@ -10,7 +10,6 @@ public:
     static bool fullScreen();
     // Asks the window for a size; headless runs take it as the screen size.
     static void SetResolution(int width, int height, bool fullScreen);
-    static float dpi();
     // Window backend: the size it really has now.
     static void Internal_SetSize(int width, int height);
     static void Internal_SetFullScreen(bool f);

@@ -45,16 +45,6 @@ bool Animator::GetBool(const std::string& name) const {
     auto it = m_Bools.find(name);
     return it != m_Bools.end() && it->second;
 }
-void Animator::SetFloat(const std::string& name, float value) { m_Floats[name] = value; }
-float Animator::GetFloat(const std::string& name) const {
-    auto it = m_Floats.find(name);
-    return it == m_Floats.end() ? 0.0f : it->second;
-}
-void Animator::SetTrigger(const std::string& name) {
-    m_Bools[name] = true;
-    m_Triggers.push_back(name);
-}
-bool Animator::HasParameter(const std::string& name) const { return m_Bools.count(name) || m_Floats.count(name); }
 
 void Animator::Update() {
     if (m_Blend.size() != Bindings.size()) m_Blend.resize(Bindings.size(), 0.0f);
@@ -73,9 +63,6 @@ void Animator::Update() {
         if (GameObject* g = b.ShowWhenTrue.Get()) if (g->activeSelf() != on) g->SetActive(on);
         if (GameObject* g = b.ShowWhenFalse.Get()) if (g->activeSelf() == on) g->SetActive(!on);
     }
-    // Triggers last one frame.
-    for (auto& t : m_Triggers) m_Bools[t] = false;
-    m_Triggers.clear();
 }
 
 } // namespace tg

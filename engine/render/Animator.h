@@ -40,10 +40,6 @@ public:
     // Unknown names create the parameter (boolean, false).
     void SetBool(const std::string& name, bool value);
     bool GetBool(const std::string& name) const;   // false for an unknown name
-    void SetFloat(const std::string& name, float value);
-    float GetFloat(const std::string& name) const;
-    void SetTrigger(const std::string& name);      // true until a binding consumed it or next frame
-    bool HasParameter(const std::string& name) const;
 
     void Awake() override;
     void Update() override;
@@ -51,9 +47,7 @@ public:
 
 private:
     std::unordered_map<std::string, bool> m_Bools;
-    std::unordered_map<std::string, float> m_Floats;
     std::vector<float> m_Blend;   // per binding, 0 = false pose, 1 = true pose
-    std::vector<std::string> m_Triggers;
 };
 
 } // namespace tg

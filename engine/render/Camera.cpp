@@ -40,14 +40,6 @@ Camera* Camera::main() {
     return first;
 }
 
-std::vector<Camera*> Camera::allCameras() {
-    std::vector<Camera*> out;
-    for (Camera* c : Enabled())
-        if (c->IsAlive() && c->isActiveAndEnabled()) out.push_back(c);
-    std::stable_sort(out.begin(), out.end(), [](Camera* a, Camera* b) { return a->depth < b->depth; });
-    return out;
-}
-
 int Camera::pixelWidth() const {
     return std::max(1, static_cast<int>(std::lround((viewportMax.x - viewportMin.x) * Screen::width())));
 }
@@ -88,13 +80,6 @@ Ray Camera::ScreenPointToRay(Vector2 screen) const {
     Vector3 dirLocal{nx * tanHalf * aspect(), ny * tanHalf, 1};
     const Transform& t = transform();
     return {t.position(), t.TransformDirection(dirLocal).Normalized()};
-}
-
-Vector3 Camera::ScreenToWorldPoint(Vector3 screen) const {
-    Ray r = ScreenPointToRay({screen.x, screen.y});
-    // z is the distance along the view axis, not along the ray.
-    float along = Vector3::Dot(r.direction, transform().forward());
-    return r.GetPoint(along > 1e-6f ? screen.z / along : screen.z);
 }
 
 void Camera::GetFrustumPlanes(Vector4 out[6]) const {

@@ -24,7 +24,6 @@ public:
 
     // The enabled camera tagged "MainCamera", else the first enabled camera; null when none.
     static Camera* main();
-    static std::vector<Camera*> allCameras();
 
     // Pixels of the screen this camera draws into (its viewport part).
     int pixelWidth() const;
@@ -37,7 +36,6 @@ public:
     // camera (z; negative behind it).
     Vector3 WorldToScreenPoint(Vector3 world) const;
     Vector3 WorldToViewportPoint(Vector3 world) const;   // 0 … 1 across the viewport
-    Vector3 ScreenToWorldPoint(Vector3 screen) const;    // z = distance in front, m
     Ray ScreenPointToRay(Vector2 screen) const;
     // True when the world box is at least partly inside the view volume.
     bool CanSee(const Bounds& worldBounds) const;

@@ -130,10 +130,6 @@ void ParticleSystem::Clear(bool withChildren) {
             if (ps != this) ps->Clear(false);
 }
 
-bool ParticleSystem::isEmitting() const {
-    return m_Playing && (main.loop || m_Time < main.startDelay + main.duration);
-}
-
 void ParticleSystem::Emit(int count) { Emit(EmitParams{}, count); }
 
 void ParticleSystem::Emit(const EmitParams& params, int count) {

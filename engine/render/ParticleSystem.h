@@ -104,7 +104,6 @@ public:
     void PlayBurst(bool withChildren = true);
     void Clear(bool withChildren = true);
     bool isPlaying() const { return m_Playing; }
-    bool isEmitting() const;
     // Live particles, also while not playing.
     int particleCount() const { return static_cast<int>(m_Live.list.size()); }
     const std::vector<Particle>& particles() const { return m_Live.list; }
@@ -123,7 +122,6 @@ public:
     void Update() override;
     void OnDestroy() override;
     void Reflect(Reflector& r) override;
-    uint32_t Internal_Seed() const { return m_Seed; }
 
 private:
     void EmitOne(const EmitParams* params);

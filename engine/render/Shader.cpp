@@ -10,8 +10,6 @@ namespace tg {
 namespace {
 struct Globals {
     std::unordered_map<std::string, float> floats;
-    std::unordered_map<std::string, Color> colors;
-    std::unordered_map<std::string, Vector4> vectors;
 };
 Globals& G() {
     static Globals g;
@@ -25,16 +23,6 @@ void Shader::SetGlobalFloat(const std::string& name, float value) { G().floats[n
 float Shader::GetGlobalFloat(const std::string& name) {
     auto it = G().floats.find(name);
     return it == G().floats.end() ? 0.0f : it->second;
-}
-void Shader::SetGlobalColor(const std::string& name, Color value) { G().colors[name] = value; }
-Color Shader::GetGlobalColor(const std::string& name) {
-    auto it = G().colors.find(name);
-    return it == G().colors.end() ? Color::Black() : it->second;
-}
-void Shader::SetGlobalVector(const std::string& name, Vector4 value) { G().vectors[name] = value; }
-Vector4 Shader::GetGlobalVector(const std::string& name) {
-    auto it = G().vectors.find(name);
-    return it == G().vectors.end() ? Vector4{} : it->second;
 }
 void Shader::ClearGlobals() { G() = Globals{}; }
 

@@ -13,10 +13,6 @@ class Shader {
 public:
     static void SetGlobalFloat(const std::string& name, float value);
     static float GetGlobalFloat(const std::string& name);   // 0 when never set
-    static void SetGlobalColor(const std::string& name, Color value);
-    static Color GetGlobalColor(const std::string& name);   // black when never set
-    static void SetGlobalVector(const std::string& name, Vector4 value);
-    static Vector4 GetGlobalVector(const std::string& name);
     static void ClearGlobals();
 
     // Position after the world bend, for a world point seen from `cameraPosition` (the same

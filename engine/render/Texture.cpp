@@ -37,16 +37,6 @@ void Texture::SetPixel(int x, int y, Color c) {
     p[0] = ToByte(c.r); p[1] = ToByte(c.g); p[2] = ToByte(c.b); p[3] = ToByte(c.a);
 }
 
-std::shared_ptr<Texture> Texture::Solid(Color c, int size) {
-    auto t = std::make_shared<Texture>();
-    t->width = t->height = std::max(1, size);
-    t->pixels.resize(static_cast<size_t>(t->width * t->height * 4));
-    for (int y = 0; y < t->height; ++y)
-        for (int x = 0; x < t->width; ++x) t->SetPixel(x, y, c);
-    t->name = "solid";
-    return t;
-}
-
 std::shared_ptr<Texture> Texture::Generate(const std::string& kind, int size) {
     size = Mathf::Clamp(size, 4, 2048);
     auto t = std::make_shared<Texture>();

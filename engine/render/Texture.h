@@ -25,7 +25,6 @@ struct Texture {
 
     // Cached by name; null (with one logged error) when the file is missing or unreadable.
     static std::shared_ptr<Texture> Find(const std::string& name);
-    static std::shared_ptr<Texture> Solid(Color c, int size = 4);
     static std::shared_ptr<Texture> Generate(const std::string& kind, int size = 256);
     // Reads an image file (any path); null and `error` on failure.
     static std::shared_ptr<Texture> LoadFile(const std::string& path, std::string* error = nullptr);

@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "engine/core/Assert.h"
 #include "engine/core/Component.h"
 #include "engine/math/Geometry.h"
 #include "engine/render/Renderer.h"
@@ -33,7 +34,10 @@ public:
 
     void Clear();
     int positionCount() const { return static_cast<int>(m_Points.size()); }
-    Vector3 GetPosition(int i) const { return m_Points[static_cast<size_t>(i)].position; }
+    Vector3 GetPosition(int i) const {
+        TG_ASSERT(i >= 0 && i < positionCount(), "trail point index out of range: read points 0 to positionCount() - 1");
+        return m_Points[static_cast<size_t>(i)].position;
+    }
     const std::vector<TrailPoint>& points() const { return m_Points; }
     // Points laid no longer than `time` ago, kept each frame.
     void LateUpdate() override;

@@ -100,20 +100,7 @@ void RectTransform::GetScreenCorners(Vector2 out[4]) const {
         for (int i = 0; i < 4; ++i) out[i] = cv->CanvasToScreen(out[i]);
 }
 
-bool RectTransform::ContainsScreenPoint(Vector2 screen) const {
-    ui::Placement p = ui::Place(gameObject());
-    Vector2 c = p.canvas ? p.canvas->ScreenToCanvas(screen) : screen;
-    ui::Affine2 inv;
-    if (!p.toCanvas.Invert(inv)) return false;
-    return p.local.Contains(inv.Apply(c));
-}
-
 Canvas* RectTransform::canvas() const { return gameObject().GetComponentInParent<Canvas>(); }
-
-RectTransform* RectTransform::parentRect() const {
-    Transform* p = transform().parent();
-    return p ? p->gameObject().GetComponent<RectTransform>() : nullptr;
-}
 
 void RectTransform::Reflect(Reflector& r) {
     r.Field("anchorMin", anchorMin);

@@ -41,11 +41,8 @@ public:
     void GetCanvasCorners(Vector2 out[4]) const;
     // Corners in screen pixels (origin bottom left, y up).
     void GetScreenCorners(Vector2 out[4]) const;
-    // True when the screen point lies inside the rotated rectangle.
-    bool ContainsScreenPoint(Vector2 screen) const;
 
     Canvas* canvas() const;          // the nearest canvas above (self included)
-    RectTransform* parentRect() const;
 
     void Reflect(Reflector& r) override;
 };

@@ -26,7 +26,6 @@ struct UIDrawCmd {
     bool wrap = false;
     bool shadow = false;
     std::shared_ptr<Texture> texture;
-    Vector2 uvMin{0, 0}, uvMax{1, 1};
     Color outline{0, 0, 0, 0};
     float outlineWidth = 0;    // px
 };

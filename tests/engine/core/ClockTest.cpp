@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <stdexcept>
 
 #include "CoreFixture.h"
 #include "engine/core/Coroutine.h"
@@ -70,6 +72,10 @@ public:
         co_await WaitUntil([flag] { return *flag; });
         events.emplace_back("until", Time::time());
     }
+    Coroutine Throws() {
+        co_await NextFrame();
+        throw std::runtime_error("flat tyre");
+    }
     Coroutine Forever() {
         while (true) {
             co_await NextFrame();
@@ -123,6 +129,18 @@ TEST_F(Clock, ContinuationsStopByHandleOnDeactivationAndOnDestroy) {
     Destroy(go);
     engine->Simulate(0.1f, 0.02f);  // the frame must not resume a destroyed owner's continuation
     SUCCEED();
+}
+
+TEST_F(Clock, AContinuationThatThrowsEndsAloneAndItsErrorNamesItsOwner) {
+    auto* t = GameObject::Create("T")->AddComponent<Timeline>();
+    LogRecorder log;
+    t->StartCoroutine(t->Throws());
+    t->StartCoroutine(t->Forever());
+    engine->Frame(0.02f);
+    engine->Frame(0.02f);
+    EXPECT_EQ(log.Count(LogLevel::Error), 1);
+    EXPECT_TRUE(log.Contains("[T] Timeline: a continuation ended with an exception: flat tyre"));
+    EXPECT_EQ(std::count_if(t->events.begin(), t->events.end(), [](const auto& e) { return e.first == "frame"; }), 2);
 }
 
 TEST_F(Clock, DelayedCallsByOperationName) {

@@ -193,6 +193,8 @@ INSTANTIATE_TEST_SUITE_P(Content, ContentErrors, ::testing::Values(
     BadCase{"vector_size", R"({"objects": [{"name": "A", "position": [1, 2]}]})", {"/objects/0/position", "[x, y, z]"}},
     BadCase{"enum_name", R"({"objects": [{"name": "A", "components": [{"type": "Everything", "DriveType": "Sideways"}]}]})",
             {"/objects/0/components/0/DriveType", "one of Front, Rear, All"}},
+    BadCase{"enum_number_outside", R"({"objects": [{"name": "A", "components": [{"type": "Everything", "DriveType": 3}]}]})",
+            {"/objects/0/components/0/DriveType", "or its number, 0 to 2"}},
     BadCase{"missing_path", R"({"objects": [{"name": "A", "components": [{"type": "Everything", "Pivot": "A/Nowhere"}]}]})",
             {"/objects/0/components/0/Pivot", "no object at that path"}},
     BadCase{"wrong_component", R"({"objects": [{"name": "A", "components": [{"type": "Everything", "Peer": "A:Transform"}]}]})",

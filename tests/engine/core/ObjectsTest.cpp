@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 #include "CoreFixture.h"
+#include "engine/core/ContentLoader.h"
 #include "engine/core/Event.h"
 #include "engine/core/Registry.h"
 #include "engine/core/Time.h"
@@ -354,6 +356,59 @@ TEST_F(Objects, AChildIndexOutOfRangeStopsACheckedBuild) {
     EXPECT_DEATH(parent.GetChild(-1), "assertion failed");
 #endif
 }
+
+// Known to the type system but never registered: nothing can clone it.
+class Unregistered final : public Behaviour {
+    TG_COMPONENT(Unregistered)
+};
+
+// An object of a scene that is not live (a template's or a loading scene's).
+GameObject* TemplateObject(Scene& notLive) {
+    std::string error;
+    EXPECT_TRUE(content::LoadSceneText(R"({"objects": [{"name": "Template"}]})", "template.json", notLive, error)) << error;
+    return notLive.Internal_Objects().empty() ? nullptr : notLive.Internal_Objects().front().get();
+}
+
+struct Mistake {
+    const char* name;
+    std::function<void()> make;  // runs in a live scene; must stop a checked build
+    const char* says;            // part of the message that names the fix
+};
+
+class ProgrammerMistakes : public CoreTest, public ::testing::WithParamInterface<Mistake> {};
+
+TEST_P(ProgrammerMistakes, StopACheckedBuildNamingTheFix) {
+#ifdef NDEBUG
+    GTEST_SKIP() << "release builds do not check programmer's mistakes";
+#else
+    EXPECT_DEATH(GetParam().make(), GetParam().says);
+#endif
+}
+
+INSTANTIATE_TEST_SUITE_P(Objects, ProgrammerMistakes, ::testing::Values(
+    Mistake{"a_second_transform", [] { GameObject::Create("A")->AddComponent<Transform>(); }, "exactly one Transform"},
+    Mistake{"cloning_an_unregistered_type",
+            [] {
+                GameObject* a = GameObject::Create("A");
+                a->AddComponent<Unregistered>();
+                Instantiate(*a);
+            },
+            "TG_REGISTER_COMPONENT"},
+    Mistake{"registering_a_type_twice",
+            [] { Registry::AddComponentType(*Registry::FindComponentType("Transform")); }, "two component types share a name"},
+    Mistake{"destroying_a_template",
+            [] {
+                Scene notLive("templates", -1);
+                Destroy(TemplateObject(notLive));
+            },
+            "cannot be destroyed from game code"},
+    Mistake{"moving_a_template_object_into_the_scene",
+            [] {
+                Scene notLive("templates", -1);
+                TemplateObject(notLive)->transform().SetParent(&GameObject::Create("Live")->transform());
+            },
+            "between a template and a live scene"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace tg::testing

@@ -158,6 +158,9 @@ TEST_F(InputTest, TouchPhasesFollowTheFinger) {
     using K = InputEvent::Kind;
     Frame({Finger(K::FingerDown, 7, 100, 100)});
     ASSERT_EQ(Input::touchCount(), 1);
+#ifndef NDEBUG
+    EXPECT_DEATH(Input::GetTouch(1), "touch index out of range");  // a caller's mistake: checked builds stop
+#endif
     EXPECT_EQ(Input::GetTouch(0).phase, TouchPhase::Began);
     EXPECT_EQ(Input::GetTouch(0).fingerId, 7);
     EXPECT_EQ(Input::GetTouch(0).deltaPosition, Vector2(0, 0));

@@ -151,6 +151,10 @@ TEST_F(Contacts, LayerTableComesFromContentAndCanBeChanged) {
     EXPECT_EQ(Physics::NameToLayer("Vehicle"), 8);
     EXPECT_EQ(Physics::LayerToName(14), "Wheel");
     EXPECT_EQ(Physics::NameToLayer("No Such Layer"), -1);
+#ifndef NDEBUG
+    // Passing that -1 on is a caller's mistake: checked builds stop.
+    EXPECT_DEATH(Physics::IgnoreLayerCollision(Physics::NameToLayer("No Such Layer"), 9), "layers are 0 to 31");
+#endif
     EXPECT_TRUE(Physics::GetIgnoreLayerCollision(13, 8));   // loose parts fall through their car
     EXPECT_FALSE(Physics::GetIgnoreLayerCollision(8, 9));   // cars stand on roads
     Ground();

@@ -270,6 +270,9 @@ TEST_F(SceneTest, TrailsLayPointsAndForgetThemAfterTheirTime) {
     EXPECT_NEAR(t->GetPosition(t->positionCount() - 1).z, 7.0f, 0.26f);
     t->Clear();
     EXPECT_EQ(t->positionCount(), 0);
+#ifndef NDEBUG
+    EXPECT_DEATH(t->GetPosition(0), "trail point index out of range");  // a caller's mistake: checked builds stop
+#endif
 }
 
 // A lit red box on green ground under the sky, drawn through the real window path with SDL's
