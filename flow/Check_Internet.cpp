@@ -32,6 +32,10 @@ void Check_Internet::Start() {
 }
 
 void Check_Internet::Update() {
+    // The retry's reload replaces this scene at the end of the frame it was asked in, or of the
+    // next one when it was asked between frames: the check is the reloaded scene's. Should the
+    // reload fail, this scene checks again after that.
+    if (m_RetryFrame >= 0 && Time::frameCount() - m_RetryFrame <= 1) return;
     if (Check_internet_var == 1) {
         if (Reachable()) {
             Time::SetTimeScale(1);
@@ -50,6 +54,7 @@ void Check_Internet::Update() {
 
 void Check_Internet::Try_Again() {
     Check_internet_var = 1;
+    m_RetryFrame = Time::frameCount();
     Scene* scene = SceneManager::GetActiveScene();
     if (!scene) return;
     if (scene->buildIndex() >= 0) SceneManager::LoadScene(scene->buildIndex());

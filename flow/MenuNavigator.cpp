@@ -50,6 +50,22 @@ std::vector<Button*> MenuNavigator::Candidates() const {
     return out;
 }
 
+Button* MenuNavigator::EntryButton(int layer) const {
+    Button* first = Layers[static_cast<size_t>(layer)].first.Get();
+    if (Focusable(first)) return first;
+    first = nullptr;
+    for (Button* b : Candidates()) {
+        const Vector2 c = CenterOf(*b);
+        if (!first) {
+            first = b;
+            continue;
+        }
+        const Vector2 f = CenterOf(*first);
+        if (c.y > f.y + 1 || (std::fabs(c.y - f.y) <= 1 && c.x < f.x)) first = b;
+    }
+    return first;
+}
+
 void MenuNavigator::SetOutline(Button* b, bool on) {
     if (!b) return;
     Image* image = b->GetComponent<Image>();
@@ -132,28 +148,15 @@ void MenuNavigator::Update() {
 
     const int layer = ActiveLayer();
     if (layer != m_Layer) {
-        // A new screen: focus its first button (or its top-left one).
         m_Layer = layer;
         Focus(nullptr);
-        if (layer >= 0) {
-            Button* first = Layers[static_cast<size_t>(layer)].first.Get();
-            if (!Focusable(first)) {
-                first = nullptr;
-                for (Button* b : Candidates()) {
-                    const Vector2 c = CenterOf(*b);
-                    if (!first) { first = b; continue; }
-                    const Vector2 f = CenterOf(*first);
-                    if (c.y > f.y + 1 || (std::fabs(c.y - f.y) <= 1 && c.x < f.x)) first = b;
-                }
-            }
-            Focus(first);
-        }
     }
     if (layer < 0) return;
+    // A new screen, or one whose buttons show only now (the game over comes up with its picture
+    // first) or whose focused button went: its first button, else its top-left one.
     if (!Focusable(m_Focused.Get())) {
         Focus(nullptr);
-        std::vector<Button*> all = Candidates();
-        if (!all.empty()) Focus(all.front());
+        Focus(EntryButton(layer));
     }
 
     // The pointer over a button takes the focus there (mouse moved, or a finger down).

@@ -24,7 +24,7 @@ class Button;
 struct MenuLayer {
     Ref<GameObject> panel;
     Ref<Button> back;        // clicked by Escape / gamepad B; may be absent
-    Ref<Button> first;       // focused when the layer comes up; else the top-left button
+    Ref<Button> first;       // focused when the layer's buttons show; else the top-left button
     void Reflect(Reflector& r);
 };
 
@@ -50,6 +50,8 @@ public:
 
 private:
     int ActiveLayer() const;
+    // Where the focus enters layer `layer`: its `first` button when that shows, else its top-left.
+    Button* EntryButton(int layer) const;
     void SetOutline(Button* b, bool on);
     void ReadDirection(int& dx, int& dy);
 

@@ -335,6 +335,10 @@ void GameController::Update() {
     if (Input::GetKeyDown(KeyCode::F2)) TryResetCar();
     if (Input::GetKeyDown(KeyCode::F3)) ReloadScene();
     if (Input::GetKeyDown(KeyCode::N)) SetNextCar();
+    // A game held still (an advert on screen, the pause menu, the no-connection panel: each sets
+    // the scale to 0, which these keys never reach themselves) is left still: one press would
+    // otherwise set it running at 0.1 under the advert or the panel.
+    if (Time::timeScale() == 0.0f) return;
     if (Input::GetKeyDown(KeyCode::KeypadPlus)) ChangeTimeScale(0.1f);
     if (Input::GetKeyDown(KeyCode::KeypadMinus)) ChangeTimeScale(-0.1f);
 }

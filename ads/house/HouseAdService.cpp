@@ -188,18 +188,22 @@ private:
     bool m_Loaded = false;
 };
 
-class HouseAdService::Rewarded final : public RewardedInterstitialAd, public std::enable_shared_from_this<Rewarded> {
+// A rewarded or app-open advert: shown once; a second show fails to present, as the platform's do.
+template <class Ad>
+class HouseAdService::ShownOnce : public Ad {
 public:
-    explicit Rewarded(std::weak_ptr<HouseAdService> s) : m_Service(std::move(s)) {}
-    void Show(std::function<void(Reward)> userEarnedRewardCallback) override {
+    explicit ShownOnce(std::weak_ptr<HouseAdService> s) : m_Service(std::move(s)) {}
+
+protected:
+    void Present(AdKind kind, std::shared_ptr<FullScreenAd> self, std::function<void(Reward)> onReward) {
         auto s = m_Service.lock();
         if (!s) return;
         if (m_Used) {
-            s->Later([self = shared_from_this()] { self->OnAdFailedToPresentFullScreenContent.Invoke({4, "The ad has already been shown."}); });
+            s->Later([self] { self->OnAdFailedToPresentFullScreenContent.Invoke({4, "The ad has already been shown."}); });
             return;
         }
         m_Used = true;
-        s->Enqueue({AdKind::Rewarded, nullptr, shared_from_this(), std::move(userEarnedRewardCallback)});
+        s->Enqueue({kind, nullptr, std::move(self), std::move(onReward)});
     }
 
 private:
@@ -207,23 +211,18 @@ private:
     bool m_Used = false;
 };
 
-class HouseAdService::AppOpen final : public AppOpenAd, public std::enable_shared_from_this<AppOpen> {
+class HouseAdService::Rewarded final : public ShownOnce<RewardedInterstitialAd>, public std::enable_shared_from_this<Rewarded> {
 public:
-    explicit AppOpen(std::weak_ptr<HouseAdService> s) : m_Service(std::move(s)) {}
-    void Show() override {
-        auto s = m_Service.lock();
-        if (!s) return;
-        if (m_Used) {
-            s->Later([self = shared_from_this()] { self->OnAdFailedToPresentFullScreenContent.Invoke({4, "The ad has already been shown."}); });
-            return;
-        }
-        m_Used = true;
-        s->Enqueue({AdKind::AppOpen, nullptr, shared_from_this(), {}});
+    using ShownOnce::ShownOnce;
+    void Show(std::function<void(Reward)> userEarnedRewardCallback) override {
+        Present(AdKind::Rewarded, shared_from_this(), std::move(userEarnedRewardCallback));
     }
+};
 
-private:
-    std::weak_ptr<HouseAdService> m_Service;
-    bool m_Used = false;
+class HouseAdService::AppOpen final : public ShownOnce<AppOpenAd>, public std::enable_shared_from_this<AppOpen> {
+public:
+    using ShownOnce::ShownOnce;
+    void Show() override { Present(AdKind::AppOpen, shared_from_this(), {}); }
 };
 
 // ---- the service ----------------------------------------------------------------------------

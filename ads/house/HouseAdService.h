@@ -94,6 +94,8 @@ public:
 
 private:
     class Interstitial;
+    template <class Ad>
+    class ShownOnce;
     class Rewarded;
     class AppOpen;
     struct PendingLoad;

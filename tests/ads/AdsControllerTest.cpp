@@ -38,6 +38,14 @@ protected:
         return c;
     }
     void Frame() { engine->Frame(1.0f / 60.0f); }
+    // A controller whose advert of `kind` has loaded and is asked for: on screen after its frame.
+    AdsController* ShowLoaded(AdKind kind) {
+        AdsController* c = MakeController();
+        ads->CompleteLoad(kind);
+        AdsController::adcounter = kind == AdKind::Interstitial ? 1 : 2;
+        Frame();
+        return c;
+    }
     std::vector<AdKind> LoadKinds() const {
         std::vector<AdKind> kinds;
         for (const auto& l : ads->loads) kinds.push_back(l.kind);
@@ -120,10 +128,7 @@ TEST_F(AdsControllerTest, PendingInterstitialShowsTheFrameItLoadsEvenAfterAFaile
 
 TEST_F(AdsControllerTest, InterstitialEventsAreLoggedWithTheirTexts) {
     LogRecorder log;
-    MakeController();
-    ads->CompleteLoad(AdKind::Interstitial);
-    AdsController::adcounter = 1;
-    Frame();
+    ShowLoaded(AdKind::Interstitial);
     ads->Present();
     ads->Close(true);
     for (const char* text : {"HandleAdLoaded event received", "HandleAdOpening event received",
@@ -133,10 +138,7 @@ TEST_F(AdsControllerTest, InterstitialEventsAreLoggedWithTheirTexts) {
 
 TEST_F(AdsControllerTest, RewardedWatchedToTheEndLogsTheRewardAndLoadsAnother) {
     LogRecorder log;
-    MakeController();
-    ads->CompleteLoad(AdKind::Rewarded);
-    AdsController::adcounter = 2;
-    Frame();
+    ShowLoaded(AdKind::Rewarded);
     ads->Present();
     ads->Impression();
     ads->Paid({"EUR", 1250});
@@ -152,10 +154,7 @@ TEST_F(AdsControllerTest, RewardedWatchedToTheEndLogsTheRewardAndLoadsAnother) {
 
 TEST_F(AdsControllerTest, RewardedClosedEarlyGrantsNothing) {
     LogRecorder log;
-    MakeController();
-    ads->CompleteLoad(AdKind::Rewarded);
-    AdsController::adcounter = 2;
-    Frame();
+    ShowLoaded(AdKind::Rewarded);
     ads->Close(/*watchedToEnd=*/false);
     for (const auto& line : log.lines) EXPECT_EQ(line.second.find("Rewarded : "), std::string::npos) << line.second;
     EXPECT_EQ(ads->PendingLoads(AdKind::Rewarded), 1) << "only the one requested at show time";
@@ -176,10 +175,7 @@ TEST_F(AdsControllerTest, RewardedLoadFailureIsLoggedWithTheErrorText) {
 
 TEST_F(AdsControllerTest, DismissingAShownRewardedKeepsTheOneThatLoadedMeanwhile) {
     LogRecorder log;
-    auto* c = MakeController();
-    ads->CompleteLoad(AdKind::Rewarded);
-    AdsController::adcounter = 2;
-    Frame();
+    auto* c = ShowLoaded(AdKind::Rewarded);
     ads->CompleteLoad(AdKind::Rewarded);   // the successor loads while the first is on screen
     ASSERT_TRUE(c->rewardedInterstitialAd);
     ads->Close(false);

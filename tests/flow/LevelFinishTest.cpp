@@ -6,10 +6,12 @@
 #include "LevelFlowWorld.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
+#include "engine/ui/Button.h"
 #include "engine/ui/Text.h"
 #include "flow/Hazards.h"
 #include "flow/LevelFlow.h"
 #include "flow/LevelScenery.h"
+#include "flow/MenuNavigator.h"
 #include "flow/SavedProgress.h"
 
 namespace tg::testing {
@@ -326,6 +328,12 @@ TEST_F(GameOverPanel, TheArrowsReachEveryButton) {
     gameover_script::gameover_panel_var = 1;
     Run(2.1f);
     ASSERT_TRUE(Shown("FlowUI/Gameover_panel/Failed_img"));
+    engine->Frame(0.02f);
+    // The panel came up with its wrecked picture and no button; once the buttons show, the focus
+    // is on the plain retry, not on the first button in the top-left corner.
+    Button* focused = Obj("FlowUI")->GetComponent<MenuNavigator>()->Focused();
+    ASSERT_NE(focused, nullptr);
+    EXPECT_EQ(focused->gameObject().Name(), "Replay");
     PressKey(KeyCode::DownArrow);   // from RETRY down to HOME
     PressKey(KeyCode::LeftArrow);   // SKIP LEVEL
     PressPad(GamepadButton::A);

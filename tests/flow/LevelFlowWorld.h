@@ -18,6 +18,7 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/UISystem.h"
 #include "engine/input/Input.h"
+#include "flow/Check_Internet.h"
 #include "flow/On_trigger_collision.h"
 #include "flow/gameover_script.h"
 #include "game/GameController.h"
@@ -44,6 +45,7 @@ protected:
         Prefs::UseMemory();
         AdsController::adcounter = 0;
         gameover_script::gameover_panel_var = 0;
+        Check_Internet::Check_internet_var = 0;
     }
 
     void Load(const std::string& scene) {
@@ -99,24 +101,32 @@ protected:
         Input::BeginFrame();
         for (const InputEvent& e : up) Input::Apply(e);
         Input::EndFrame(0.02f);
+        // The pointers as the next frame starts (a finger that went down and up within the last
+        // frame shows its end now).
+        UISystem::ProcessPointers();
+    }
+    // A press and its release of a key or a gamepad button, with `what` filling in which.
+    template <class Set>
+    void Press(InputEvent::Kind downKind, InputEvent::Kind upKind, Set what) {
+        InputEvent down, up;
+        down.kind = downKind;
+        up.kind = upKind;
+        what(down);
+        what(up);
+        FrameWith({down}, {up});
     }
     void PressKey(KeyCode k) {
-        InputEvent down, up;
-        down.kind = InputEvent::Kind::KeyDown;
-        up.kind = InputEvent::Kind::KeyUp;
-        down.key = up.key = k;
-        FrameWith({down}, {up});
+        Press(InputEvent::Kind::KeyDown, InputEvent::Kind::KeyUp, [k](InputEvent& e) { e.key = k; });
     }
     void PressPad(GamepadButton b) {
-        InputEvent down, up;
-        down.kind = InputEvent::Kind::GamepadButtonDown;
-        up.kind = InputEvent::Kind::GamepadButtonUp;
-        down.button = up.button = b;
-        FrameWith({down}, {up});
+        Press(InputEvent::Kind::GamepadButtonDown, InputEvent::Kind::GamepadButtonUp, [b](InputEvent& e) { e.button = b; });
     }
     // A tap on the button at `path`: pressed in one frame, released in the next (mouse, or a
     // finger in the mobile layout).
-    void Tap(const std::string& path) {
+    void Tap(const std::string& path) { TapWith(path, Application::isMobilePlatform(), false); }
+    // A mouse click or a finger's tap at the middle of the button at `path`, released in the next
+    // frame or (`sameFrame`) in the frame it went down.
+    void TapWith(const std::string& path, bool finger, bool sameFrame) {
         GameObject* o = Obj(path);
         ASSERT_NE(o, nullptr) << path;
         auto* rt = o->GetComponent<RectTransform>();
@@ -125,14 +135,16 @@ protected:
         Vector2 c[4];
         rt->GetScreenCorners(c);
         const Vector2 at{(c[0].x + c[2].x) / 2, (c[0].y + c[2].y) / 2};
-        const bool finger = Application::isMobilePlatform();
         InputEvent move, down, up;
         move.kind = InputEvent::Kind::MouseMove;
         down.kind = finger ? InputEvent::Kind::FingerDown : InputEvent::Kind::MouseDown;
         up.kind = finger ? InputEvent::Kind::FingerUp : InputEvent::Kind::MouseUp;
         move.position = down.position = up.position = at;
-        FrameWith({move, down});
-        FrameWith({up});
+        // A finger comes with no pointer moving before it: only its own down and up.
+        std::vector<InputEvent> press = finger ? std::vector<InputEvent>{down} : std::vector<InputEvent>{move, down};
+        if (sameFrame) press.push_back(up);
+        FrameWith(press);
+        if (!sameFrame) FrameWith({up});
     }
 
     PlainCarControl drive;

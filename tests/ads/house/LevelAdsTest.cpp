@@ -122,5 +122,43 @@ TEST_F(LevelAds, AConnectionLostUnderAnAdvertLeavesTheLevelStill) {
     EXPECT_TRUE(Obj("FlowUI")->GetComponent<Check_Internet>()->Internet_connection_Panel->activeSelf());
 }
 
+// The game controller's debug keys change the game's speed, but never under an advert: it holds
+// the game still until it closes, and gives back the speed it found.
+TEST_F(LevelAds, TheTimeScaleKeysLeaveTheGameStillUnderAnAdvert) {
+    Install(1.0f);
+    Run(1.5f);
+    AdsController::adcounter = 1;
+    ASSERT_TRUE(RunUntil([&] { return service->Panel() != nullptr; }, 0.1f));
+    const double heldAt = Time::Internal_TimeD();
+    for (KeyCode key : {KeyCode::KeypadPlus, KeyCode::KeypadMinus}) {
+        PressKey(key);
+        EXPECT_EQ(Time::timeScale(), 0.0f) << "after " << static_cast<int>(key);
+    }
+    Run(0.5f);
+    EXPECT_EQ(Time::Internal_TimeD(), heldAt) << "game time stands still";
+    ASSERT_TRUE(RunUntil([&] { return !service->Panel(); }, 3.2f));
+    EXPECT_EQ(Time::timeScale(), 1.0f);
+    PressKey(KeyCode::KeypadPlus);
+    EXPECT_FLOAT_EQ(Time::timeScale(), 1.1f) << "the keys work again once it has closed";
+}
+
+// The retry of the no-connection panel asks for an app-open advert; the scene it reloads keeps it
+// for the player's return to the game.
+TEST_F(LevelAds, TheRetryLoadsAnAppOpenAdvertForTheReturnToTheGame) {
+    Application::SetReachabilityOverride(Application::ReachabilityOverride::Offline);
+    Load("samples/gate");
+    Install(1.0f);
+    Run(0.5f);
+    Application::SetReachabilityOverride(Application::ReachabilityOverride::Online);
+    Tap("FlowUI/Internet_connection_Panel/Retry");
+    ASSERT_TRUE(RunUntil([] { return AdsController::Instance()->IsAdAvailable(); }, 1.5f))
+        << "no app-open advert after the retry";
+    EXPECT_EQ(service->Panel(), nullptr) << "it waits for the return to the foreground";
+    engine->SetApplicationPaused(true);
+    engine->SetApplicationPaused(false);
+    ASSERT_NE(service->Panel(), nullptr);
+    EXPECT_EQ(service->Panel()->kind(), AdKind::AppOpen);
+}
+
 } // namespace
 } // namespace tg::testing
