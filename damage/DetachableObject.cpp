@@ -6,6 +6,7 @@
 #include "damage/VehicleDamageController.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Registry.h"
+#include "engine/core/Time.h"
 #include "engine/core/Transform.h"
 #include "engine/math/Curve.h"
 #include "engine/physics/Collider.h"
@@ -100,8 +101,15 @@ void DetachableObject::SetAsLoose() {
     // 4. The panel leaves with the vehicle's motion where it sits, so it does not jerk.
     rb->SetInterpolation(parentBody->interpolation());
     parentBody->SetMass(std::max(kMinParentMass, parentBody->mass() - Mass));
-    rb->SetVelocity(parentBody->GetPointVelocity(transform().position()));
+    const Vector3 at = transform().position();
+    rb->SetVelocity(parentBody->GetPointVelocity(at));
     rb->SetAngularVelocity(parentBody->angularVelocity());
+    // Loosened by a hit, the panel was held to the body by its mounts through the step in which
+    // the body took that hit: the hinge that is left carried the panel's change of speed there.
+    float impactLoad = 0;
+    if (VehicleDamageController* vdc = _VehicleDamageController.Get(); vdc && vdc->InCollision())
+        impactLoad = Mass * (parentBody->GetPointVelocity(at) - parentBody->GetPointVelocityBeforeStep(at)).Magnitude() /
+                     Time::fixedDeltaTime();
 
     // 5.
     if (Joints.empty()) return;
@@ -128,6 +136,13 @@ void DetachableObject::SetAsLoose() {
     hinge->breakForce = BreakForce;
     hinge->breakTorque = Joint::Mathf_Infinity();
     _Hinge = Ref<HingeJoint>(hinge);
+    if (impactLoad > BreakForce) {
+        // Torn off by the hit itself: the hinge is gone before it ever swings, and the per-frame
+        // check lets the panel fall.
+        Destroy(hinge);
+        _Hinge = Ref<HingeJoint>();
+        return;
+    }
 
     // 6.
     if (Transform* parent = transform().parent())

@@ -168,6 +168,7 @@ void VehicleDamageController::OnCollision(const Collision& collision, bool fromS
     }
 
     // 7.
+    _InCollision = true;
     const Vector3 center = CenterPoint();
     for (int c = 0; c < n; ++c) {
         const ContactPoint& contact = collision.contacts[static_cast<size_t>(c)];
@@ -201,6 +202,7 @@ void VehicleDamageController::OnCollision(const Collision& collision, bool fromS
 
     // 9.
     FinalizeDamage();
+    _InCollision = false;
     _LastHitTime = now;
 }
 

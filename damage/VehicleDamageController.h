@@ -101,6 +101,9 @@ public:
     // The vehicle's mean vertex position in world space.
     Vector3 CenterPoint() const;
     float LastHitTime() const { return _LastHitTime; }
+    // True while a collision is being turned into damage: the physics step that reported it has
+    // already answered the hit, so the body's motion from before that step is what the hit met.
+    bool InCollision() const { return _InCollision; }
     // The farthest any vertex has been moved from where it started, m.
     float MaxDent() const;
 
@@ -126,6 +129,7 @@ private:
     std::vector<DamageableObjectData> _DamageableObjects;
     std::vector<Ref<MoveableDO>> _MoveObjects;
     float _LastHitTime = 0;              // s of game time
+    bool _InCollision = false;
     Vector3 _LocalCenterPoint;           // local to TR
     int _CurrentGizmoIndex = 0;
     std::array<GizmoData, kGizmoCount> _GizmosData{};

@@ -190,6 +190,7 @@ void PhysicsWorld::Step(float dt) {
     for (auto& b : m_Bodies) {
         b->preVelocity = b->body->getLinearVelocity();
         b->preAngular = b->body->getAngularVelocity();
+        b->stepped = true;
     }
     m_Stepping = true;
     m_World->stepSimulation(dt, 0, dt);

@@ -120,6 +120,12 @@ Vector3 Rigidbody::GetPointVelocity(Vector3 worldPoint) const {
     return m_PendingVelocity + Vector3::Cross(m_PendingAngularVelocity, worldPoint - worldCenterOfMass());
 }
 
+Vector3 Rigidbody::GetPointVelocityBeforeStep(Vector3 worldPoint) const {
+    btRigidBody* b = Live(m_Handle);
+    if (!b || !m_Handle->stepped) return GetPointVelocity(worldPoint);
+    return FromBt(m_Handle->preVelocity + m_Handle->preAngular.cross(ToBt(worldPoint) - b->getCenterOfMassPosition()));
+}
+
 void Rigidbody::AddForce(Vector3 f, ForceMode mode) {
     if (RefuseNonFinite(f, "force")) return;
     btRigidBody* b = Ensure(*this);

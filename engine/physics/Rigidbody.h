@@ -56,6 +56,10 @@ public:
     Vector3 angularVelocity() const;         // rad/s, world
     void SetAngularVelocity(Vector3 w);
     Vector3 GetPointVelocity(Vector3 worldPoint) const;
+    // The velocity at a world point when the last physics step began, before that step's contacts
+    // and joints acted on the body: the motion a collision reported after the step met. A body
+    // that has not been stepped yet answers with its velocity now.
+    Vector3 GetPointVelocityBeforeStep(Vector3 worldPoint) const;
 
     // Non-finite values are refused with one logged error and never reach the solver.
     void AddForce(Vector3 f, ForceMode mode = ForceMode::Force);

@@ -230,6 +230,47 @@ TEST_F(CrashWorld, At25ABumperHangsLoosePulledAwayItFallsOffAndStays) {
     EXPECT_LT(car->transform().position().z, z - 2);
 }
 
+// The front bumper against the speed of the crash: it comes loose from 25 m/s, and from 35 m/s
+// the hit itself tears it from its hinge (it holds 6 kg × 30 m/s / 0.02 s = 9 kN); a torn bumper
+// lies in front of the car as a free body.
+struct BumperCase {
+    float speed;  // m/s into the wall
+    bool loose;
+    bool off;
+};
+
+class BumperBySpeed : public CrashWorld, public ::testing::WithParamInterface<BumperCase> {};
+
+TEST_P(BumperBySpeed, ComesLooseThenOff) {
+    const BumperCase& c = GetParam();
+    Crash(c.speed);
+    DetachableObject* front = Panel("BumperFront");
+    ASSERT_NE(front, nullptr);
+    EXPECT_EQ(front->IsLoose(), c.loose);
+    EXPECT_EQ(front->IsDetached(), c.off);
+    if (c.loose && !c.off) {
+        EXPECT_NE(front->Hinge(), nullptr) << "it hangs on its hinge";
+        EXPECT_EQ(front->transform().parent(), Panel("BumperRear")->transform().parent());
+    }
+    if (c.off) {
+        EXPECT_EQ(front->Hinge(), nullptr);
+        EXPECT_EQ(front->transform().parent(), nullptr);
+        ASSERT_NE(front->RB(), nullptr);
+        EXPECT_FALSE(front->RB()->isKinematic());
+        EXPECT_EQ(front->gameObject().layer(), 13);
+        EXPECT_TRUE(front->gameObject().activeInHierarchy()) << "a fallen bumper stays in the scene";
+        const Vector3 at = front->transform().position();
+        EXPECT_GT(at.y, -0.2f) << "on the ground, not through it";
+        EXPECT_LT((at - Vector3(0, 0, kWallZ)).Magnitude(), 3) << "it lies where the car hit";
+    }
+    EXPECT_FALSE(Panel("BumperRear")->IsLoose()) << "the rear bumper is far from a head-on hit";
+}
+
+INSTANTIATE_TEST_SUITE_P(Damage, BumperBySpeed,
+                         ::testing::Values(BumperCase{15, false, false}, BumperCase{25, true, false},
+                                           BumperCase{35, true, true}, BumperCase{45, true, true}),
+                         [](const auto& info) { return "at_" + std::to_string(static_cast<int>(info.param.speed)) + "_m_s"; });
+
 struct BikeCase {
     const char* name;
     const char* templateName;

@@ -182,6 +182,47 @@ TEST_F(PanelWorld, ABrokenHingeDropsIt) {
     EXPECT_EQ(panel->Hinge(), nullptr);
 }
 
+// The floating body driven into a wall: the hit loosens the bumper, and its hinge holds
+// 10 kg × 20 m/s / 0.02 s = 10 kN. What tears it is the bumper's change of speed in the step the
+// body took the hit; a panel loosened by a script is never torn however fast the body moves.
+struct TearCase {
+    const char* name;
+    float speed;        // m/s into the wall
+    bool byScript;      // loosened by a call, not by the hit
+    bool tornOff;
+};
+
+class Tearing : public PanelWorld, public ::testing::WithParamInterface<TearCase> {};
+
+TEST_P(Tearing, ByTheHitThatLoosensIt) {
+    const TearCase& c = GetParam();
+    panel->BreakForce = 10 * 20 / kStep;
+    panel->LooseForce = c.byScript ? -1 : 0.01f;
+    vdc->MaxDeformRadiusInMaxMag = 10;  // the hit's radius reaches the bumper's check point
+    // The body's box covers the bumper, so the wall meets both at one depth.
+    root->GetComponent<BoxCollider>()->SetSize({1.8f, 1, 4.4f});
+    GameObject* wall = GameObject::Create("Wall");
+    wall->transform().SetPosition({0, 5, 3.5f});
+    wall->AddComponent<BoxCollider>()->SetSize({10, 10, 1});
+    Begin();
+    Simulate(0.2f);  // past the vehicle's quiet time at the start
+    body->SetVelocity({0, 0, c.speed});
+    if (c.byScript) panel->SetAsLoose();
+    Simulate(0.3f);
+    ASSERT_GT(impacts, 0);
+    EXPECT_TRUE(panel->IsLoose());
+    EXPECT_EQ(panel->IsDetached(), c.tornOff);
+    EXPECT_EQ(panel->Hinge() == nullptr, c.tornOff);
+    EXPECT_EQ(panel->transform().parent() == nullptr, c.tornOff);
+    EXPECT_TRUE(platePart->IsDead());
+}
+
+INSTANTIATE_TEST_SUITE_P(Damage, Tearing, ::testing::Values(
+    TearCase{"a_15_m_s_hit_leaves_it_hanging", 15, false, false},
+    TearCase{"a_25_m_s_hit_tears_it_off", 25, false, true},
+    TearCase{"loosened_by_a_script_it_hangs_through_a_25_m_s_hit", 25, true, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(PanelWorld, HitsOnAHangingPanelReachTheVehicleAndOnAFallenOneDoNot) {
     Begin();
     Collision hit;

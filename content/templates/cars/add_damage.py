@@ -33,6 +33,14 @@ def r4(v): return [round(x, 4) for x in v]
 
 VEHICLE = 8  # the layer of everything that is the car's body: the drivers' probes look for it
 
+# A panel loosened by a hit was held to the body by its mounts through the physics step (0.02 s)
+# in which the body took that hit; its hinge tears at once when that change of the panel's speed
+# exceeds TEAR_SPEED. Hinges hold Mass x TEAR_SPEED / STEP, so a 25 m/s crash into a wall leaves a
+# bumper hanging and a 35 m/s one tears it off.
+TEAR_SPEED = 30.0  # m/s
+STEP = 0.02        # s
+def break_force(mass): return round(mass * TEAR_SPEED / STEP)
+
 def panel(name, pos, rot, size, color, mass, loose, joint, checks, div=8):
     return {
         "name": name, "layer": VEHICLE, "position": r4(pos), "rotation": r4(rot),
@@ -42,7 +50,7 @@ def panel(name, pos, rot, size, color, mass, loose, joint, checks, div=8):
             {"type": "BoxCollider", "enabled": False, "size": r4(size),
              "material": {"dynamicFriction": 0.4, "staticFriction": 0.4, "bounciness": 0.05}},
             {"type": "DetachableObject", "Mass": mass, "Drag": 0.05, "AngularDrag": 0.5, "LooseForce": loose,
-             "BreakForce": 4000, "Joints": [joint], "DamageCheckPoints": [r4(c) for c in checks],
+             "BreakForce": break_force(mass), "Joints": [joint], "DamageCheckPoints": [r4(c) for c in checks],
              "UseLoseHealth": True, "SetNewLayerAfterDetach": True, "LayerAfterDetach": {"value": 13}},
         ]}
 
@@ -63,7 +71,11 @@ def rig(path):
         "IgnoreFindInChildsMeshesAndColliders": ["Wheels"]})
     # The body's box and the panels sit on the vehicle layer with the car itself: the computer
     # drivers see other cars there, and a hanging panel is out of reach of the car's own wheels.
-    find(root, 'Collider')['layer'] = VEHICLE
+    box = find(root, 'Collider')
+    box['layer'] = VEHICLE
+    bc = comp(box, 'BoxCollider')
+    boxFront = box.get('position', [0, 0, 0])[2] + bc.get('center', [0, 0, 0])[2] + bc['size'][2] / 2
+    boxRear = box.get('position', [0, 0, 0])[2] + bc.get('center', [0, 0, 0])[2] - bc['size'][2] / 2
     body = find(root, 'Body')
     hull = find(body, 'Hull'); cabin = find(body, 'Cabin')
     hg = comp(hull, 'MeshFilter')['generator']
@@ -81,10 +93,18 @@ def rig(path):
         g['segments'] = 24; g['subdivisions'] = 4
         bw, bh, bd = g['size']
         b['components'] = [c for c in b['components'] if c['type'] not in ('BoxCollider', 'DetachableObject')]
-        b['components'].append({"type": "BoxCollider", "enabled": False, "size": r4([bw, bh, bd]),
+        # The loose bumper's collider ends where the body's box ends (the bumper's face stands a
+        # little proud of it): a crash leaves it exactly as deep in the wall as the car, so the
+        # wall pushes both out alike instead of wrenching the bumper on its hinge.
+        bz = b['position'][2]
+        face = bz + bd / 2 if bz > 0 else -bz + bd / 2
+        proud = max(0.0, face - (boxFront if bz > 0 else -boxRear))
+        trim = min(proud, bd * 0.5)
+        b['components'].append({"type": "BoxCollider", "enabled": False, "center": r4([0, 0, -trim / 2]),
+                                "size": r4([bw, bh, bd - trim]),
                                 "material": {"dynamicFriction": 0.4, "staticFriction": 0.4, "bounciness": 0.05}})
         b['components'].append({"type": "DetachableObject", "Mass": 6, "Drag": 0.05, "AngularDrag": 0.5,
-                                "LooseForce": 30, "BreakForce": 30000,
+                                "LooseForce": 30, "BreakForce": break_force(6),
                                 "Joints": [hinge([0, bh / 2, 0], [1, 0, 0], -10, 75, (40, 5))],
                                 "DamageCheckPoints": [r4([-bw * 0.38, 0, 0]), [0, 0, 0], r4([bw * 0.38, 0, 0])],
                                 "UseLoseHealth": True, "SetNewLayerAfterDetach": True, "LayerAfterDetach": {"value": 13}})

@@ -110,6 +110,7 @@ struct BodyHandle {
     bool sharesDirty = true;
     uint32_t comVersion = 0;
     btVector3 preVelocity{0, 0, 0}, preAngular{0, 0, 0};  // at the start of the step
+    bool stepped = false;        // preVelocity and preAngular hold a step's start
     // Drawing between steps: the object's pose after the step before and after the last step;
     // while `shownBetween`, the object shows a blend and `shownVersion` is its transform version.
     Vector3 prevPos, lastPos;

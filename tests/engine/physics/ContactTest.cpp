@@ -46,6 +46,43 @@ TEST_F(Contacts, BeginContinueEndWithARecordOnBothObjects) {
     EXPECT_EQ(groundRec->exits, 1);
 }
 
+// What a contact handler reads of its own body: the motion the hit met, and what the step left.
+class HitMotion : public Behaviour {
+    TG_COMPONENT(HitMotion)
+public:
+    Vector3 point, before, after, relative;
+    bool hit = false;
+    void OnCollisionEnter(const Collision& c) override {
+        if (hit || c.contacts.empty()) return;
+        hit = true;
+        const Rigidbody* rb = GetComponent<Rigidbody>();
+        point = c.contacts[0].point;
+        before = rb->GetPointVelocityBeforeStep(point);
+        after = rb->GetPointVelocity(point);
+        relative = c.relativeVelocity;
+    }
+};
+
+TEST_F(Contacts, AHandlerReadsItsBodysMotionFromBeforeTheHit) {
+    Ground();
+    GameObject* crate = Box("Crate", {0, 3, 0}, {1, 1, 1}, 10);
+    auto* rb = crate->GetComponent<Rigidbody>();
+    rb->SetVelocity({0, -12, 0});
+    rb->SetAngularVelocity({0, 2, 0});
+    // Not stepped yet: the motion before the step is the motion now.
+    const Vector3 corner{0.5f, 2.5f, 0.5f};
+    EXPECT_LT((rb->GetPointVelocityBeforeStep(corner) - rb->GetPointVelocity(corner)).Magnitude(), 1e-5f);
+    auto* rec = crate->AddComponent<HitMotion>();
+    Simulate(0.5f);
+    ASSERT_TRUE(rec->hit);
+    // The ground stands still, so the closing velocity the contact reports is the crate's own
+    // from before the step, spin included; the step itself has stopped the fall.
+    EXPECT_LT((rec->before + rec->relative).Magnitude(), 1e-3f);
+    EXPECT_LT(rec->before.y, -12.0f);
+    EXPECT_GT(Vector3(rec->before.x, 0, rec->before.z).Magnitude(), 0.5f) << "the spin at the contact";
+    EXPECT_GT(rec->after.y, -2.0f);
+}
+
 TEST_F(Contacts, DestroyingATouchingBodyEndsItsContacts) {
     GameObject* ground = Ground();
     auto* rec = ground->AddComponent<ContactRecorder>();
