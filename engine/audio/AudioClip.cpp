@@ -12,13 +12,10 @@
 
 namespace tg {
 
-TG_ENGINE_STATE(AudioClips, [] { AudioClip::ClearCache(); });  // clips of the content root in use
-
 namespace {
-std::map<std::string, std::shared_ptr<AudioClip>>& Cache() {
-    static std::map<std::string, std::shared_ptr<AudioClip>> c;
-    return c;
-}
+// Clips of the running engine's content root.
+const EngineState<std::map<std::string, std::shared_ptr<AudioClip>>> s_Cache;
+std::map<std::string, std::shared_ptr<AudioClip>>& Cache() { return s_Cache.Get(); }
 
 uint32_t U32(const uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24); }
 uint16_t U16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }

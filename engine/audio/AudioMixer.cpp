@@ -8,6 +8,7 @@
 #include "engine/audio/AudioMixerInternal.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/core/Assert.h"
+#include "engine/core/EngineState.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Transform.h"
 #include "engine/math/Mathf.h"
@@ -37,10 +38,10 @@ struct MixerState {
     bool paused = false;
     std::vector<AudioListener*> listeners;
 };
-MixerState& M() {
-    static MixerState m;
-    return m;
-}
+// The running engine's mix: a new engine starts with no sources, voices or listeners, the
+// shipped levels, full volume and no pause.
+const EngineState<MixerState> s_Mixer;
+MixerState& M() { return s_Mixer.Get(); }
 } // namespace
 
 namespace audio_internal {

@@ -38,12 +38,21 @@ void Engine::Internal_Unhook(const void* backend) {
     if (m_Audio == backend) m_Audio = nullptr;
 }
 
+namespace detail {
+EngineStatePart& CurrentEngineStatePart(size_t kind) {
+    return (s_Current ? s_Current->Internal_State() : EngineStateSet::StandIn()).Part(kind);
+}
+} // namespace detail
+
 Engine::Engine(Options o) : m_Options(std::move(o)) {
     if (s_Current) Debug::LogError("A second Engine replaces the running one");
-    s_Current = this;
+    // What was made before (outside an engine, or by the engine this one replaces) goes with the
+    // state it was made in; then this engine's own parts start fresh.
     Runtime::Get().UnloadAll();
     Resources::UnloadAll();
-    EngineState::ResetAll();
+    m_State = std::make_unique<EngineStateSet>();
+    s_Current = this;
+    EngineStateSet::DropStandIn();
     Resources::SetContentRoot(m_Options.contentRoot);
     Random::InitState(m_Options.seed);
     Time::Internal_Reset();
@@ -56,8 +65,9 @@ Engine::~Engine() {
     Resources::UnloadAll();
     // Sections belong to the objects of this run; none may be called once they are gone.
     RunReport::Clear();
-    EngineState::ResetAll();
+    m_State->Clear();
     if (s_Current == this) s_Current = nullptr;
+    EngineStateSet::DropStandIn();
 }
 
 Engine* Engine::Get() { return s_Current; }

@@ -1,7 +1,7 @@
 #pragma once
 // The frame driver. One Engine exists per process run (the window, the headless runner, or a
-// test fixture). It owns the loaded scenes and runs the frame in the order written in
-// docs/architecture.md.
+// test fixture). It owns the loaded scenes and the live state of the subsystems
+// (engine/core/EngineState.h), and runs the frame in the order written in docs/architecture.md.
 
 #include <csignal>
 #include <cstdint>
@@ -9,6 +9,8 @@
 #include <string>
 
 namespace tg {
+
+class EngineStateSet;
 
 // Backend seams. Each has a headless twin; the engine works with none installed.
 class IPhysicsBackend {
@@ -89,9 +91,12 @@ public:
 
     // Engine bookkeeping: a backend being destroyed leaves the engine.
     void Internal_Unhook(const void* backend);
+    // The subsystems' parts of this engine (EngineState<T>::Get reaches them).
+    EngineStateSet& Internal_State() { return *m_State; }
 
 private:
     Options m_Options;
+    std::unique_ptr<EngineStateSet> m_State;
     IPhysicsBackend* m_Physics = nullptr;
     IInputBackend* m_Input = nullptr;
     IPresentationBackend* m_Presentation = nullptr;

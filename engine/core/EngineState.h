@@ -1,35 +1,84 @@
 #pragma once
-// State of the engine's subsystems that lives in their own files (input, the user interface,
-// caches of loaded sounds and textures, shader globals, the frame's drawing figures, the scene's
-// light settings). Each subsystem registers how its state starts clean, and every Engine runs
-// all of them when it starts and again when it ends, so an engine never finds what an earlier
-// one in the same process left behind (a test's, a tool's).
+// The live state of the engine's subsystems (input, the user interface, the sound mix, caches of
+// loaded sounds and textures, shader globals, the frame's drawing figures, the scene's light
+// settings, the physics layer table and gravity, the particle budget) belongs to the running
+// Engine: each Engine makes one fresh part per subsystem when it is made and destroys them when
+// it ends, so a new engine starts clean by construction and nothing of an ended one is left for
+// the next (a test's, a tool's).
 //
-// What is not registered, and why (docs/architecture.md, "State outside the engine"): the type
-// registry, fonts, generated meshes and the drawing-kind table never change once filled; the
-// lists of live cameras, canvases, bodies, colliders, wheels, joints and tagged objects empty
-// themselves as their members are destroyed (the engine checks this when it ends); the log, the
-// platform, the screen, the quality level and the saved-progress store are the program's, set
-// before or beside its engine.
+// A subsystem declares its part once in its .cpp and reaches it through the engine:
+//
+//     struct State { ... };
+//     const EngineState<State> s_State;
+//     State& S() { return s_State.Get(); }
+//
+// Outside any engine (a unit test of one subsystem, a tool) the calls reach a stand-in set of
+// parts, made on first use and dropped whenever an engine starts or ends, so what is done there
+// reaches no engine either.
+//
+// What stays outside, and why (docs/architecture.md, "State and its owner"): the type registry,
+// the list of part kinds, the font, generated meshes and the drawing-kind table never change once
+// filled, so every engine may share them; the lists of live cameras, canvases, bodies, colliders,
+// wheels, joints and tagged objects hold only live objects and empty themselves as those are
+// destroyed (which the engine does when it starts and ends); the objects, the template and asset
+// cache, the clock and the run report are emptied by Engine itself; the log, the platform, the
+// screen, the quality level and the saved-progress store are the program's, set before or beside
+// its engine.
+
+#include <cstddef>
+#include <memory>
+#include <vector>
 
 namespace tg {
 
-class EngineState {
-public:
-    using ResetFn = void (*)();
-    // Resets run in the order they were added.
-    static void Add(ResetFn reset);
-    static void ResetAll();
-};
-
 namespace detail {
-struct EngineStateRegistrar {
-    explicit EngineStateRegistrar(EngineState::ResetFn reset) { EngineState::Add(reset); }
+struct EngineStatePart {
+    virtual ~EngineStatePart() = default;
 };
+using MakeEngineStatePart = std::unique_ptr<EngineStatePart> (*)();
+// Adds a kind of part (from a static object, before main) and gives its index.
+size_t AddEngineStateKind(MakeEngineStatePart make);
+// The part of that kind of the running engine, or of the stand-in set outside one.
+EngineStatePart& CurrentEngineStatePart(size_t kind);
 } // namespace detail
 
-// In a subsystem's .cpp: TG_ENGINE_STATE(Input, [] { Input::Reset(); });
-#define TG_ENGINE_STATE(Name, ...) \
-    static ::tg::detail::EngineStateRegistrar s_EngineState_##Name(__VA_ARGS__)
+// One part of every kind, made in the order the kinds were added and destroyed in reverse.
+class EngineStateSet {
+public:
+    EngineStateSet();
+    ~EngineStateSet();
+    EngineStateSet(const EngineStateSet&) = delete;
+    EngineStateSet& operator=(const EngineStateSet&) = delete;
+
+    detail::EngineStatePart& Part(size_t kind);
+    // Destroys every part, latest first (a part whose destruction reaches an earlier one finds it).
+    void Clear();
+
+    // The set used while no engine runs, and dropping it (an engine starting or ending).
+    static EngineStateSet& StandIn();
+    static void DropStandIn();
+
+private:
+    std::vector<std::unique_ptr<detail::EngineStatePart>> m_Parts;
+};
+
+// A subsystem's part: `Get()` is the running engine's.
+template <class T>
+class EngineState {
+public:
+    EngineState() : m_Kind(detail::AddEngineStateKind(&Make)) {}
+    EngineState(const EngineState&) = delete;
+    EngineState& operator=(const EngineState&) = delete;
+
+    T& Get() const { return static_cast<Holder&>(detail::CurrentEngineStatePart(m_Kind)).value; }
+
+private:
+    struct Holder final : detail::EngineStatePart {
+        T value{};
+    };
+    static std::unique_ptr<detail::EngineStatePart> Make() { return std::make_unique<Holder>(); }
+
+    size_t m_Kind;
+};
 
 } // namespace tg

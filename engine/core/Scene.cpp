@@ -7,6 +7,7 @@
 
 #include "engine/core/Asset.h"
 #include "engine/core/ContentLoader.h"
+#include "engine/core/EngineState.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Runtime.h"
@@ -33,8 +34,11 @@ struct BuildList {
     bool loaded = false;
 };
 
+// Read by each engine from its content root (again when the root changes).
+const EngineState<BuildList> s_Build;
+
 BuildList& Build() {
-    static BuildList b;
+    BuildList& b = s_Build.Get();
     if (!b.loaded || b.root != Resources::ContentRoot()) {
         b.loaded = true;
         b.root = Resources::ContentRoot();

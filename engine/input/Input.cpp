@@ -13,8 +13,6 @@
 
 namespace tg {
 
-TG_ENGINE_STATE(Input, [] { Input::Reset(); });
-
 namespace {
 constexpr int kKeys = static_cast<int>(KeyCode::Count);
 constexpr int kPads = 4;
@@ -54,6 +52,7 @@ struct State {
     // Buttons bound to a controller axis, for their down/up edges.
     std::vector<bool> axisButtonHeld, axisButtonPrev;
 
+    State() { Index(); }
     void Index() {
         axisIndex.clear();
         buttonIndex.clear();
@@ -65,10 +64,8 @@ struct State {
     }
 };
 
-State& S() {
-    static State s = [] { State st; st.Index(); return st; }();
-    return s;
-}
+const EngineState<State> s_State;
+State& S() { return s_State.Get(); }
 
 int K(KeyCode k) { return static_cast<int>(k); }
 

@@ -22,9 +22,17 @@ PhysicsRegistry& PhysicsRegistry::Get() {
 }
 
 namespace {
+// Versions are never given twice in a process, so a world that outlives one engine's table never
+// takes a later table for the one it worked its masks out from.
+uint64_t NextLayerVersion() {
+    static uint64_t last = 0;
+    return ++last;
+}
+
 // The fixed names, every layer colliding, nothing read from content yet.
 LayerTable FreshLayerTable() {
     LayerTable t;
+    t.version = NextLayerVersion();
     for (auto& c : t.collides) c = 0xffffffffu;
     const std::pair<int, const char*> fixed[] = {{0, "Default"}, {1, "TransparentFX"}, {2, "Ignore Raycast"},
                                                   {4, "Water"}, {5, "UI"}, {8, "Vehicle"}, {9, "Road"},
@@ -33,21 +41,16 @@ LayerTable FreshLayerTable() {
     for (auto& [i, n] : fixed) t.names[i] = n;
     return t;
 }
+
+// The running engine's layers (read from its own content root) and gravity.
+struct PhysicsSettings {
+    LayerTable layers = FreshLayerTable();
+    Vector3 gravity{0, -9.81f, 0};
+};
+const EngineState<PhysicsSettings> s_Settings;
 } // namespace
 
-LayerTable& LayerTable::Get() {
-    static LayerTable t = FreshLayerTable();
-    return t;
-}
-
-// Each engine reads the layer file of its own content root, and starts from the table as the code
-// sets it; the version moves on, so nothing keeps masks worked out from the table before.
-TG_ENGINE_STATE(LayerTable, [] {
-    LayerTable& t = LayerTable::Get();
-    const uint64_t version = t.version;
-    t = FreshLayerTable();
-    t.version = version + 1;
-});
+LayerTable& LayerTable::Get() { return s_Settings.Get().layers; }
 
 // Reads content/physics_layers.json once: {"layers": [{"index", "name"}], "ignoredPairs":
 // [[a, b], ...]} with layers named or numbered. A missing or malformed file keeps the fixed names
@@ -104,7 +107,7 @@ void LayerTable::EnsureLoaded() {
             collides[b] &= ~(1u << a);
         }
     }
-    ++version;
+    version = NextLayerVersion();
 }
 
 GameObject* RaycastHit::gameObject() const { return collider ? &collider->gameObject() : nullptr; }
@@ -144,21 +147,14 @@ std::vector<Collider*> Physics::OverlapSphere(Vector3 center, float radius, int 
     return w->OverlapSphere(center, radius, layerMask);
 }
 
-namespace {
-Vector3& GlobalGravity() {
-    static Vector3 g{0, -9.81f, 0};
-    return g;
-}
-} // namespace
-
-Vector3 Physics::gravity() { return GlobalGravity(); }
+Vector3 Physics::gravity() { return s_Settings.Get().gravity; }
 
 void Physics::SetGravity(Vector3 g) {
     if (!g.IsFinite()) {
         Debug::LogError("[Physics] gravity {0} {1} {2} is not finite: kept", g.x, g.y, g.z);
         return;
     }
-    GlobalGravity() = g;
+    s_Settings.Get().gravity = g;
     if (PhysicsWorld* w = PhysicsWorld::Current()) w->SetGravity(g);
 }
 
@@ -174,7 +170,7 @@ void Physics::IgnoreLayerCollision(int a, int b, bool ignore) {
         t.collides[a] |= 1u << b;
         t.collides[b] |= 1u << a;
     }
-    ++t.version;
+    t.version = NextLayerVersion();
 }
 
 bool Physics::GetIgnoreLayerCollision(int a, int b) {

@@ -6,8 +6,6 @@
 
 namespace tg {
 
-TG_ENGINE_STATE(RenderSettings, [] { RenderSettings::ResetToDefaults(); });
-
 TG_REGISTER_COMPONENT(Light);
 TG_REGISTER_COMPONENT(RenderSettings);
 
@@ -34,14 +32,14 @@ void Environment::Reflect(Reflector& r) {
 }
 
 namespace {
-Ref<RenderSettings>& Active() {
-    static Ref<RenderSettings> a;
-    return a;
-}
-Environment& Defaults() {
-    static Environment e;
-    return e;
-}
+// The enabled settings component of the scene, and the look without one.
+struct SceneLook {
+    Ref<RenderSettings> active;
+    Environment defaults;
+};
+const EngineState<SceneLook> s_Look;
+Ref<RenderSettings>& Active() { return s_Look.Get().active; }
+Environment& Defaults() { return s_Look.Get().defaults; }
 } // namespace
 
 void RenderSettings::OnEnable() { Active() = Ref<RenderSettings>(this); }

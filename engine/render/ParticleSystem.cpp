@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "engine/core/EngineState.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Registry.h"
 #include "engine/core/Time.h"
@@ -14,14 +15,20 @@ namespace tg {
 TG_REGISTER_COMPONENT(ParticleSystem);
 
 namespace {
-// Live particles over all systems, for the quality level's budget.
-int g_LiveParticles = 0;
-uint32_t g_SeedCounter = 0x1234567u;
+// The running engine's particles: the live ones over all systems (for the quality level's
+// budget), and where the systems' seeds have got to (the same systems get the same seeds in
+// every engine).
+struct Particles {
+    int live = 0;
+    uint32_t seed = 0x1234567u;
+};
+const EngineState<Particles> s_Particles;
+int& LiveCount() { return s_Particles.Get().live; }
 } // namespace
 
-ParticleSystem::LiveParticles::~LiveParticles() { g_LiveParticles -= static_cast<int>(list.size()); }
+ParticleSystem::LiveParticles::~LiveParticles() { LiveCount() -= static_cast<int>(list.size()); }
 
-int ParticleSystem::liveParticlesOverall() { return g_LiveParticles; }
+int ParticleSystem::liveParticlesOverall() { return LiveCount(); }
 
 void ParticleMainConfig::Reflect(Reflector& r) {
     r.Field("duration", duration);
@@ -84,8 +91,9 @@ float ParticleSystem::Random01() {
 }
 
 void ParticleSystem::Awake() {
-    g_SeedCounter = g_SeedCounter * 1664525u + 1013904223u;
-    m_Seed = g_SeedCounter | 1u;
+    uint32_t& seed = s_Particles.Get().seed;
+    seed = seed * 1664525u + 1013904223u;
+    m_Seed = seed | 1u;
     if (main.playOnAwake) Play(false);
 }
 
@@ -123,7 +131,7 @@ void ParticleSystem::PlayBurst(bool withChildren) {
 }
 
 void ParticleSystem::Clear(bool withChildren) {
-    g_LiveParticles -= static_cast<int>(m_Live.list.size());
+    LiveCount() -= static_cast<int>(m_Live.list.size());
     m_Live.list.clear();
     if (withChildren)
         for (auto* ps : gameObject().GetComponentsInChildren<ParticleSystem>(false))
@@ -138,7 +146,7 @@ void ParticleSystem::Emit(const EmitParams& params, int count) {
 
 void ParticleSystem::EmitOne(const EmitParams* p) {
     int budget = QualitySettings::current().particleBudget;
-    if (static_cast<int>(m_Live.list.size()) >= std::max(0, main.maxParticles) || g_LiveParticles >= budget) return;
+    if (static_cast<int>(m_Live.list.size()) >= std::max(0, main.maxParticles) || LiveCount() >= budget) return;
     const Transform& t = transform();
     Particle q;
     // Direction and offset from the shape, in the emitter's axes (+z is the cone's axis).
@@ -182,7 +190,7 @@ void ParticleSystem::EmitOne(const EmitParams* p) {
     if (!q.position.IsFinite() || !q.velocity.IsFinite() || !std::isfinite(q.size) || !std::isfinite(q.lifetime)) return;
     if (q.lifetime <= 0) return;  // a particle with no life is never seen
     m_Live.list.push_back(q);
-    ++g_LiveParticles;
+    ++LiveCount();
 }
 
 void ParticleSystem::Simulate(float dt) {
@@ -199,7 +207,7 @@ void ParticleSystem::Simulate(float dt) {
         p.position += p.velocity * dt;
         m_Live.list[w++] = p;
     }
-    g_LiveParticles -= static_cast<int>(m_Live.list.size() - w);
+    LiveCount() -= static_cast<int>(m_Live.list.size() - w);
     m_Live.list.resize(w);
     // Emit.
     if (!m_Playing) return;

@@ -3,11 +3,10 @@
 #include "engine/core/EngineState.h"
 namespace tg {
 
-TG_ENGINE_STATE(RenderStats, [] { RenderStats::last() = RenderStats{}; });
-
-RenderStats& RenderStats::last() {
-    static RenderStats s;
-    return s;
+namespace {
+const EngineState<RenderStats> s_Last;
 }
+
+RenderStats& RenderStats::last() { return s_Last.Get(); }
 
 } // namespace tg

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/Asset.h"
+#include "engine/core/EngineState.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Registry.h"
@@ -56,8 +57,12 @@ struct MaterialLibrary {
     std::map<std::string, bool> reported;
 };
 
+// The running engine's materials (game code may change a shared one), read again when the
+// content root changes.
+const EngineState<MaterialLibrary> s_Library;
+
 MaterialLibrary& Library() {
-    static MaterialLibrary lib;
+    MaterialLibrary& lib = s_Library.Get();
     if (lib.root != Resources::ContentRoot()) { lib = {}; lib.root = Resources::ContentRoot(); }
     if (!lib.loaded) {
         lib.loaded = true;

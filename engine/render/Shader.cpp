@@ -11,13 +11,9 @@ namespace {
 struct Globals {
     std::unordered_map<std::string, float> floats;
 };
-Globals& G() {
-    static Globals g;
-    return g;
-}
+const EngineState<Globals> s_Globals;
+Globals& G() { return s_Globals.Get(); }
 } // namespace
-
-TG_ENGINE_STATE(ShaderGlobals, [] { G() = Globals{}; });
 
 void Shader::SetGlobalFloat(const std::string& name, float value) { G().floats[name] = value; }
 float Shader::GetGlobalFloat(const std::string& name) {

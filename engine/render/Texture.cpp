@@ -17,13 +17,10 @@ namespace tg {
 namespace {
 uint8_t ToByte(float v) { return static_cast<uint8_t>(Mathf::Clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); }
 
-std::map<std::string, std::shared_ptr<Texture>>& Cache() {
-    static std::map<std::string, std::shared_ptr<Texture>> c;
-    return c;
-}
+// Textures of the running engine's content root.
+const EngineState<std::map<std::string, std::shared_ptr<Texture>>> s_Cache;
+std::map<std::string, std::shared_ptr<Texture>>& Cache() { return s_Cache.Get(); }
 } // namespace
-
-TG_ENGINE_STATE(Textures, [] { Cache().clear(); });  // textures of the content root in use
 
 Color Texture::GetPixel(int x, int y) const {
     if (x < 0 || y < 0 || x >= width || y >= height) return Color::Clear();

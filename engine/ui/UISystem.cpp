@@ -18,8 +18,6 @@
 
 namespace tg {
 
-TG_ENGINE_STATE(UISystem, [] { UISystem::Reset(); });
-
 namespace {
 constexpr int kMousePointer = -1;
 
@@ -32,10 +30,8 @@ struct UIState {
     std::map<int, PointerState> pointers;
     UIDrawList list;
 };
-UIState& U() {
-    static UIState u;
-    return u;
-}
+const EngineState<UIState> s_State;
+UIState& U() { return s_State.Get(); }
 
 // Every element of the active canvases in drawing order (parents before children, children
 // in order), with its canvas.

@@ -1,6 +1,6 @@
 // Every engine starts clean whatever an earlier engine in the process left behind: held keys,
-// the layer table, shader globals, the last frame's figures, the scene's light settings, cached
-// sounds.
+// the layer table and gravity, shader globals, the last frame's figures, the scene's light
+// settings, cached sounds, the sound mix's levels, volume and pause.
 
 #include <gtest/gtest.h>
 
@@ -8,6 +8,8 @@
 #include <memory>
 
 #include "engine/audio/AudioClip.h"
+#include "engine/audio/AudioListener.h"
+#include "engine/audio/AudioMixer.h"
 #include "engine/core/Engine.h"
 #include "engine/input/Input.h"
 #include "engine/physics/Physics.h"
@@ -35,6 +37,11 @@ TEST(EngineState, EachSubsystemStartsCleanInANewEngineAndIsLeftCleanByAnEndedOne
              Input::EndFrame(0.02f);
          },
          [] { return !Input::GetKey(KeyCode::Space); }},
+        {"gravity turned off", [] { Physics::SetGravity({0, 0, 0}); }, [] { return Physics::gravity().y == -9.81f; }},
+        {"the music turned down", [] { AudioMixer::SetGroupLevel(AudioGroup::Music, 0.05f); },
+         [] { return AudioMixer::GroupLevel(AudioGroup::Music) == kMusicLevel; }},
+        {"the listener quietened and paused", [] { AudioListener::SetVolume(0.25f); AudioListener::SetPause(true); },
+         [] { return AudioListener::volume() == 1.0f && !AudioListener::pause(); }},
         {"a layer pair told not to collide", [] { Physics::IgnoreLayerCollision(11, 9); }, [] { return !Physics::GetIgnoreLayerCollision(11, 9); }},
         {"a shader global", [] { Shader::SetGlobalFloat("_WetRoad", 0.8f); }, [] { return Shader::GetGlobalFloat("_WetRoad") == 0.0f; }},
         {"the last frame's figures", [] { RenderStats::last().drawCalls = 42; }, [] { return RenderStats::last().drawCalls == 0; }},
