@@ -2,8 +2,6 @@
 // A headless engine over the shipping content with saved progress in memory, for the menu
 // components; showrooms are built in code with as many vehicles as a test wants.
 
-#include <gtest/gtest.h>
-
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,28 +16,20 @@
 #include "engine/physics/Physics.h"
 #include "engine/platform/Application.h"
 #include "flow/VehicleShowroom.h"
+#include "tests/support/EngineWorld.h"
 
 namespace tg::testing {
 
-class FlowWorld : public ::testing::Test {
+class FlowWorld : public EngineWorld {
 protected:
     void SetUp() override {
-        Engine::Options o;
-        o.contentRoot = TG_SOURCE_DIR "/content";
-        engine = std::make_unique<Engine>(o);
-        physics = CreatePhysicsWorld();
-        engine->SetPhysics(physics.get());
-        Resources::SetContentRoot(TG_SOURCE_DIR "/content");
         Prefs::UseMemory();
         Application::SetOpenURLEnabled(false);
-        SceneManager::CreateEmptyScene("flow_test");
+        StartEngine({.scene = "flow_test", .physics = true});
     }
     void TearDown() override {
-        engine.reset();
-        physics.reset();
+        StopEngine();
         Prefs::UseMemory();
-        Resources::UnloadAll();
-        Application::SetMobilePlatform(false);
     }
 
     // A showroom of `prices.size()` vehicles, each model an object "Vehicle_i" (hidden), with its
@@ -105,8 +95,6 @@ protected:
         return t ? &t->gameObject() : nullptr;
     }
 
-    std::unique_ptr<Engine> engine;
-    std::unique_ptr<IPhysicsBackend> physics;
     std::vector<GameObject*> models;
     GameObject* buyPanel = nullptr;
     GameObject* nextBtn = nullptr;

@@ -1,57 +1,38 @@
 #pragma once
-// The engine set-up the game's test fixtures share: an engine over the shipped content with one
-// empty scene, optionally the physics world, and the program's state that outlives an engine (the
-// mobile flag) started clean and left clean; the engine itself starts and leaves input, the user
-// interface, the time scale and the caches clean (engine/core/EngineState.h). A fixture
-// derives from it and calls `StartEngine` in its SetUp (and `StopEngine` in a TearDown of its own).
+// The engine set-up of the game's test fixtures (CoreWorld.h), with the physics world when asked
+// and the program's state that outlives an engine (the mobile flag) started clean and left clean.
+// A fixture derives from it and calls `StartEngine` in its SetUp (and `StopEngine` in a TearDown
+// of its own).
 
-#include <gtest/gtest.h>
-
-#include <memory>
 #include <string>
 
-#include "engine/core/Asset.h"
-#include "engine/core/Engine.h"
-#include "engine/core/Scene.h"
-#include "engine/core/Time.h"
 #include "engine/input/Input.h"
 #include "engine/physics/Physics.h"
 #include "engine/platform/Application.h"
+#include "tests/support/CoreWorld.h"
 
 namespace tg::testing {
 
-class EngineWorld : public ::testing::Test {
+class EngineWorld : public CoreWorld {
 protected:
     struct Setup {
-        std::string scene = "test";                          // the empty scene's name
+        std::string scene = "test";                          // the empty scene's name ("": none)
         std::string contentRoot = TG_SOURCE_DIR "/content";
         bool physics = false;                                // install the Bullet world
         float fixedStep = 0.02f;
+        bool quiet = false;                                  // no log echo while it runs (error cases)
     };
 
     void StartEngine(const Setup& s) {
         ResetOutlivingState();
-        Engine::Options o;
-        o.contentRoot = s.contentRoot;
-        engine = std::make_unique<Engine>(o);
-        Resources::SetContentRoot(s.contentRoot);
-        if (s.physics) {
-            physics = CreatePhysicsWorld();
-            engine->SetPhysics(physics.get());
-        }
-        SceneManager::CreateEmptyScene(s.scene);
-        Time::SetFixedDeltaTime(s.fixedStep);
+        CoreWorld::StartEngine({s.scene, s.contentRoot, s.fixedStep, s.quiet}, s.physics ? &CreatePhysicsWorld : nullptr);
     }
     void StopEngine() {
-        engine.reset();   // destroys the scene while the physics world still listens
-        physics.reset();
+        CoreWorld::StopEngine();
         ResetOutlivingState();
     }
     void SetUp() override { StartEngine({}); }
     void TearDown() override { StopEngine(); }
-
-    std::unique_ptr<Engine> engine;
-    std::unique_ptr<IPhysicsBackend> physics;
 
 private:
     static void ResetOutlivingState() {

@@ -14,6 +14,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
+#include "tests/support/EngineWorld.h"
 
 namespace tg {
 namespace {
@@ -24,22 +25,12 @@ std::shared_ptr<AudioClip> Sine(float hz, float seconds, int rate = 44100) {
     return AudioClip::FromSamples("sine", std::move(s), rate, true);
 }
 
-class AudioTest : public ::testing::Test {
+class AudioTest : public testing::EngineWorld {
 protected:
     void SetUp() override {
-        Debug::SetEcho(false);
-        engine = std::make_unique<Engine>(Engine::Options{});
-        SceneManager::CreateEmptyScene("audio");
-        AudioMixer::Clear();
-        AudioListener::SetVolume(1);
-        AudioListener::SetPause(false);
+        StartEngine({.scene = "audio", .quiet = true});
         listener = GameObject::Create("Listener");
         listener->AddComponent<AudioListener>();
-    }
-    void TearDown() override {
-        engine.reset();
-        AudioMixer::Clear();
-        Debug::SetEcho(true);
     }
     AudioSource* Source(Vector3 at, std::shared_ptr<AudioClip> clip) {
         GameObject* go = GameObject::Create("Source");
@@ -49,7 +40,6 @@ protected:
         s->clip = AudioClipRef(std::move(clip));
         return s;
     }
-    std::unique_ptr<Engine> engine;
     GameObject* listener = nullptr;
 };
 

@@ -12,25 +12,14 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
+#include "tests/support/CoreWorld.h"
 
 namespace tg::testing {
 
-class CoreTest : public ::testing::Test {
+class CoreTest : public CoreWorld {
 protected:
-    void SetUp() override {
-        Debug::SetEcho(false);
-        Engine::Options o;
-        o.contentRoot = ContentRoot();
-        engine = std::make_unique<Engine>(o);
-        SceneManager::CreateEmptyScene("test");
-    }
-    void TearDown() override {
-        engine.reset();
-        Debug::SetEcho(true);
-    }
+    void SetUp() override { StartEngine({.contentRoot = ContentRoot(), .quiet = true}); }
     virtual std::string ContentRoot() { return std::string(TG_SOURCE_DIR) + "/content"; }
-
-    std::unique_ptr<Engine> engine;
 };
 
 // A content folder of its own under the build tree, removed afterwards.
@@ -44,7 +33,7 @@ protected:
         return root.string();
     }
     void TearDown() override {
-        CoreTest::TearDown();
+        StopEngine();
         std::filesystem::remove_all(root);
     }
     void Write(const std::string& relative, const std::string& text) {

@@ -2,8 +2,6 @@
 // A small physics world for tests: an engine with an empty scene and the Bullet world installed,
 // helpers that build boxes, ground and a four-wheel test car in code, and Simulate(seconds).
 
-#include <gtest/gtest.h>
-
 #include <functional>
 #include <memory>
 #include <string>
@@ -20,6 +18,7 @@
 #include "engine/physics/Physics.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/physics/WheelCollider.h"
+#include "tests/support/EngineWorld.h"
 
 namespace tg::test {
 
@@ -39,21 +38,9 @@ struct TestCar {
     float Speed() const { return rb->velocity().Magnitude(); }
 };
 
-class PhysicsFixture : public ::testing::Test {
+class PhysicsFixture : public ::tg::testing::EngineWorld {
 protected:
-    void SetUp() override {
-        Engine::Options o;
-        o.contentRoot = std::string(TG_SOURCE_DIR) + "/content";
-        engine = std::make_unique<Engine>(o);
-        SceneManager::CreateEmptyScene("physics-test");
-        world = CreatePhysicsWorld();
-        engine->SetPhysics(world.get());
-        Time::SetFixedDeltaTime(0.02f);
-    }
-    void TearDown() override {
-        engine.reset();  // destroys the scene while the world still listens
-        world.reset();
-    }
+    void SetUp() override { StartEngine({.scene = "physics-test", .physics = true}); }
 
     // One physics step per frame.
     void Simulate(float seconds) { engine->Simulate(seconds, 0.02f); }
@@ -116,9 +103,6 @@ protected:
         }
         return car;
     }
-
-    std::unique_ptr<Engine> engine;
-    std::unique_ptr<IPhysicsBackend> world;
 };
 
 // Records the contact and trigger calls its object receives.

@@ -62,7 +62,7 @@ TEST_F(WheelPhysics, WheelCastsThroughTheGatheredTrianglesFindWhatTheWholeMeshGi
     auto* mc = ground->AddComponent<MeshCollider>();
     mc->SetSharedMesh(BumpyMesh(0));
     Box("Crate", {3, 0.5f, 3}, {1, 1, 1}, 0);
-    auto& pw = static_cast<PhysicsWorld&>(*world);
+    auto& pw = static_cast<PhysicsWorld&>(*physics);
     GroundPatch patch;
     Vector3 at{-15, 2, -15};
     int hits = 0;

@@ -15,23 +15,21 @@
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
 #include "engine/platform/Application.h"
+#include "tests/support/EngineWorld.h"
 
 namespace tg {
 namespace {
 
-class WindowPlatform : public ::testing::Test {
+class WindowPlatform : public testing::EngineWorld {
 protected:
     void SetUp() override {
         if (!std::getenv("DISPLAY")) setenv("SDL_VIDEODRIVER", "offscreen", 0);
-        Debug::SetEcho(false);
-        engine = std::make_unique<Engine>(Engine::Options{});
-        SceneManager::CreateEmptyScene("platform");
+        StartEngine({.scene = "platform", .quiet = true});
     }
     void TearDown() override {
         Application::SetSleepTimeout(Application::kSystemSetting);
         Application::SetTargetFrameRate(-1);
-        engine.reset();
-        Debug::SetEcho(true);
+        StopEngine();
     }
     WindowOptions Options() {
         WindowOptions wo;
@@ -41,7 +39,6 @@ protected:
         wo.vsync = false;
         return wo;
     }
-    std::unique_ptr<Engine> engine;
 };
 
 TEST_F(WindowPlatform, TheScreenStaysAwakeOnlyWhileTheGameAsks) {

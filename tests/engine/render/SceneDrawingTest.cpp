@@ -26,28 +26,21 @@
 #include "engine/render/Shader.h"
 #include "engine/render/Texture.h"
 #include "engine/render/TrailRenderer.h"
+#include "tests/support/EngineWorld.h"
 
 namespace tg {
 namespace {
 
-class SceneTest : public ::testing::Test {
+class SceneTest : public testing::EngineWorld {
 protected:
     void SetUp() override {
-        Debug::SetEcho(false);
-        engine = std::make_unique<Engine>(Engine::Options{});
-        SceneManager::CreateEmptyScene("draw");
+        StartEngine({.scene = "draw", .quiet = true});
         Screen::SetResolution(1280, 720, false);
-        Shader::ClearGlobals();
         camGo = GameObject::Create("Main Camera");
         camGo->SetTag("MainCamera");
         camGo->transform().SetPosition({0, 2, -10});
         cam = camGo->AddComponent<Camera>();
         cam->farClipPlane = 200;
-    }
-    void TearDown() override {
-        engine.reset();
-        Shader::ClearGlobals();
-        Debug::SetEcho(true);
     }
     // A 320 × 180 window through the real drawing path, on SDL's offscreen driver when there is
     // no X server; null (with the reason) where no display works.
@@ -119,7 +112,6 @@ protected:
         Culling::Gather(s);
         Culling::RunCameras(s);
     }
-    std::unique_ptr<Engine> engine;
     GameObject* camGo = nullptr;
     Camera* cam = nullptr;
 };

@@ -14,24 +14,19 @@
 #include "engine/ui/LayoutGroup.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/UISystem.h"
+#include "tests/support/EngineWorld.h"
 
 namespace tg {
 namespace {
 
-class UiTest : public ::testing::Test {
+class UiTest : public testing::EngineWorld {
 protected:
     void SetUp() override {
-        Debug::SetEcho(false);
-        engine = std::make_unique<Engine>(Engine::Options{});
-        SceneManager::CreateEmptyScene("ui");
+        StartEngine({.scene = "ui", .quiet = true});
         Screen::SetResolution(1920, 1080, false);
         Input::SetMouseAsTouch(false);
         canvasGo = GameObject::Create("Canvas");
         canvas = canvasGo->AddComponent<Canvas>();
-    }
-    void TearDown() override {
-        engine.reset();
-        Debug::SetEcho(true);
     }
 
     // An element centred at `pos` (canvas units from the canvas centre) of `size`.
@@ -71,7 +66,6 @@ protected:
         return e;
     }
 
-    std::unique_ptr<Engine> engine;
     GameObject* canvasGo = nullptr;
     Canvas* canvas = nullptr;
 };
