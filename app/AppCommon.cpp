@@ -79,7 +79,8 @@ std::string Usage(Program p) {
                     (p == Program::Sim ? " --scene NAME|INDEX" : " [--scene NAME|INDEX]") +
                     " [--seconds S] [--seed N] [--frame-dt DT] [--quiet]\n"
                     "       [--control FILE] [--telemetry FILE.csv] [--mobile] [--offline|--online]\n"
-                    "       [--data-dir DIR] [--content DIR] [--record FILE] [--autopilot]\n"
+                    "       [--data-dir DIR] [--content DIR] [--record FILE] [--autopilot]" +
+                    (p == Program::Sim ? std::string(" [--end-at-finish]") : std::string()) + "\n"
                     "   or: " + ProgramName(p) + " --replay FILE [--replay-force] [--quiet] [--telemetry FILE.csv] [--content DIR]";
     if (p == Program::Window)
         u += "\n       [--resolution WxH] [--fullscreen] [--screenshot-at SECONDS FILE.png] [--debug-view]"
@@ -160,6 +161,8 @@ int ParseCommandLine(int argc, char** argv, Program program, AppOptions& o, std:
             o.telemetryFile = v;
         } else if (a == "--autopilot") {
             o.autopilot = true;
+        } else if (program == Program::Sim && a == "--end-at-finish") {
+            o.endAtFinish = true;
         } else if (a == "--mobile") {
             o.mobile = true;
         } else if (a == "--offline") {
@@ -250,7 +253,7 @@ int ParseCommandLine(int argc, char** argv, Program program, AppOptions& o, std:
     if (!o.replayFile.empty()) {
         // The replay file holds the run: what would change it cannot be given beside it.
         for (const char* opt : {"--scene", "--seconds", "--seed", "--frame-dt", "--control", "--mobile", "--offline",
-                                "--online", "--data-dir", "--record", "--autopilot"})
+                                "--online", "--data-dir", "--record", "--autopilot", "--end-at-finish"})
             for (const std::string& given : args)
                 if (given == opt || given.rfind(std::string(opt) + "=", 0) == 0)
                     return fail(std::string(opt) + " cannot be given with --replay (the replay file holds the run)");

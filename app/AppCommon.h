@@ -5,7 +5,7 @@
 //
 //   tengates-sim --scene NAME|INDEX [--seconds S] [--seed N] [--frame-dt DT] [--quiet]
 //                [--control FILE] [--telemetry FILE.csv] [--mobile] [--offline|--online]
-//                [--data-dir DIR] [--content DIR] [--record FILE] [--autopilot]
+//                [--data-dir DIR] [--content DIR] [--record FILE] [--autopilot] [--end-at-finish]
 //   tengates-sim --export-progress FILE.json | --import-progress FILE.json [--data-dir DIR]
 //   tengates-sim --rate-vehicles [--frame-dt DT]
 //   tengates-sim --replay FILE [--replay-force] [--quiet] [--telemetry FILE.csv] [--content DIR]
@@ -40,6 +40,9 @@ struct AppOptions {
     std::string controlFile;        // scripted control for the player's car
     std::string telemetryFile;      // CSV, one row per physics step
     bool autopilot = false;         // a race driver drives the player's car along the level's path
+    // The headless run ends once the level's ending has come to rest (its finish screens up and
+    // their coins paid, or a game over), at most after `seconds`.
+    bool endAtFinish = false;
     bool mobile = false;
     Network network = Network::Default;
     std::string dataDir;            // saved progress folder (empty: the user's data folder)

@@ -19,6 +19,7 @@
 #include "engine/core/RunReport.h"
 #include "engine/core/Prefs.h"
 #include "engine/core/GameObject.h"
+#include "flow/LevelReport.h"
 #include "flow/ProgressTransfer.h"
 #include "flow/VehicleRating.h"
 #include "flow/VehicleRoster.h"
@@ -180,6 +181,7 @@ int main(int argc, char** argv) {
                 run.engine->Frame(options.frameDt);
                 loading = false;  // the first frame ran the creation calls
                 if (recorder) recorder->EndFrame(run);
+                if (options.endAtFinish && LevelReport::Ended()) break;
             }
         }
         loading = false;

@@ -6,7 +6,9 @@
 #include "ads/AdService.h"
 #include "engine/core/Prefs.h"
 #include "engine/core/RunReport.h"
+#include "engine/core/GameObject.h"
 #include "engine/core/Time.h"
+#include "flow/CoinEffect.h"
 #include "flow/SavedProgress.h"
 
 namespace tg::LevelReport {
@@ -16,6 +18,7 @@ namespace {
 struct Record {
     bool finished = false;
     bool gameOver = false;
+    bool finishScreens = false;
     double levelStart = 0;
     double finishTime = -1;
     int coinsBefore = 0;
@@ -46,6 +49,18 @@ void Finished() {
 }
 
 void GameOver() { s_Record.gameOver = true; }
+
+void FinishScreensShown() { s_Record.finishScreens = s_Record.finished; }
+
+bool Ended() {
+    if (!s_Record.finishScreens && !s_Record.gameOver) return false;
+    for (const CollectingEffectController* burst : GameObject::FindObjectsOfType<CollectingEffectController>()) {
+        if (burst->PendingCoins() > 0) return false;
+        for (const Ref<CollectingAnimation>& coin : burst->_itemList)
+            if (const CollectingAnimation* c = coin.Get(); c && c->_animationRunning) return false;
+    }
+    return true;
+}
 
 std::string Json() {
     return std::string("{\"finished\": ") + (s_Record.finished ? "true" : "false") +

@@ -22,6 +22,11 @@ void BeginRun();
 void LevelStarted();
 void Finished();
 void GameOver();
+// The finish gate's last timed screen (the coin panel) is up.
+void FinishScreensShown();
+// The level's ending has come to rest: its finish screens are up or a game-over panel opened, and
+// no coin is in flight or waiting to be paid. From here on nothing changes without the player.
+bool Ended();
 // The section as JSON text.
 std::string Json();
 

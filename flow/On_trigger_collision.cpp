@@ -94,6 +94,7 @@ void On_trigger_collision::Show_Coin_panel() {
     Show(Particle_3, true);
     Show(Victory_Img, false);
     Show(Coin_panel, true);
+    LevelReport::FinishScreensShown();
 }
 
 void On_trigger_collision::Call_Claim_cars() { Invoke("Show_Claim_cars", 2.0f); }

@@ -66,4 +66,30 @@ TEST(LevelRun, ADriveIntoTheHazardIsAGameOver) {
     EXPECT_EQ(level["level_number_after"].get<int>(), 0);
 }
 
+// --end-at-finish: the run ends once nothing more happens without the player: after a finish, when
+// the coin panel (2.5 s after the gate) has paid its coins; after a game over, at once.
+TEST(LevelRun, EndAtFinishStopsTheRunOnceTheEndingHasComeToRest) {
+    struct Case {
+        const char* name;
+        const char* script;
+        bool finished;
+        int coins;          // "Total_Coin" at the end: the road's coin 250, the coin panel 500
+        double endsAfter;   // s of game time from the ending (the finish, or the game over at about 9.5 s)
+    };
+    for (const Case& c : {Case{"finish", "0 Acceleration=1\n", true, 750, 5.3},
+                          Case{"game_over", "0 Acceleration=1\n8.5 Horizontal=0.15\n9.3 Horizontal=0\n", false, 250, 0.5}}) {
+        SCOPED_TRACE(c.name);
+        const std::string drive = Script(std::string(c.name) + ".ctl", c.script);
+        const auto r = Sim("--scene samples/gate --seconds 40 --online --quiet --end-at-finish --control '" + drive + "'");
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        const auto& level = r.summary["level"];
+        ASSERT_TRUE(level.is_object()) << r.out;
+        EXPECT_EQ(level["finished"].get<bool>(), c.finished) << level.dump();
+        EXPECT_NE(level["game_over"].get<bool>(), c.finished) << level.dump();
+        EXPECT_EQ(level["coins_after"].get<int>(), c.coins) << level.dump();
+        const double ending = c.finished ? level["time_s"].get<double>() : 9.5;
+        EXPECT_NEAR(r.summary["sim_seconds"].get<double>(), ending + c.endsAfter, 0.5) << level.dump();
+    }
+}
+
 } // namespace

@@ -1,7 +1,8 @@
 // The ten levels as shipped: each one, driven by the autopilot headless, reaches its finish gate
 // with no game over within its time budget (level 9 with the trailer in tow), online so the
-// connection check never holds it; each run prints its load time (the figures the runner reports,
-// not a timed check); the start of each holds its weather on the player's camera.
+// connection check never holds it, and its finish screens pay their coins; each run ends once the
+// finish has come to rest and prints its load time (the figures the runner reports, not a timed
+// check); the start of each holds its weather on the player's camera.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -33,8 +34,10 @@ class ShippedLevels : public ::testing::TestWithParam<Level> {};
 TEST_P(ShippedLevels, TheAutopilotReachesTheGateInTimeWithNoGameOver) {
     const Level& l = GetParam();
     if (kCheckedBuild && !l.checkedToo) GTEST_SKIP() << "the sanitizer build drives levels 1 and 8 only";
-    const SimResult r = RunProgram("tengates-sim", "--scene " + std::to_string(l.index) + " --autopilot --online --quiet --seconds " +
-                                                       std::to_string(l.budget));
+    // The finish screens take about 5.3 s of game time to come to rest after the gate.
+    const float limit = l.budget + 8;
+    const SimResult r = RunProgram("tengates-sim", "--scene " + std::to_string(l.index) +
+                                                       " --autopilot --online --quiet --end-at-finish --seconds " + std::to_string(limit));
     ASSERT_EQ(r.exitCode, 0) << r.err;
     const auto& level = r.summary["level"];
     ASSERT_TRUE(level.is_object()) << r.out;
@@ -42,6 +45,8 @@ TEST_P(ShippedLevels, TheAutopilotReachesTheGateInTimeWithNoGameOver) {
     EXPECT_FALSE(level["game_over"].get<bool>()) << level.dump();
     ASSERT_TRUE(level["time_s"].is_number()) << level.dump();
     EXPECT_LE(level["time_s"].get<float>(), l.budget);
+    EXPECT_LT(r.summary["sim_seconds"].get<float>(), limit) << "the finish never came to rest";
+    EXPECT_GE(level["coins_after"].get<int>(), level["coins_before"].get<int>() + 500) << "the coin panel pays 10 coins of 50";
     if (l.index == 9) {
         EXPECT_TRUE(r.summary["player"]["trailer"].is_string()) << "level 9 is driven towing: " << r.summary["player"].dump();
     }

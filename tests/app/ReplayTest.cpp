@@ -136,7 +136,7 @@ TEST(Replay, DamagedFilesAreClearErrors) {
 }
 
 TEST(Replay, TheFileHoldsTheRunSoWhatWouldChangeItIsRefused) {
-    for (const char* extra : {"--scene sandbox", "--seed 3", "--mobile", "--seconds 2", "--record x.json"}) {
+    for (const char* extra : {"--scene sandbox", "--seed 3", "--mobile", "--seconds 2", "--record x.json", "--end-at-finish"}) {
         SimResult r = Sim(std::string("--replay any.json ") + extra);
         EXPECT_EQ(r.exitCode, 2) << extra;
         EXPECT_NE(r.err.find("cannot be given with --replay"), std::string::npos) << extra << ": " << r.err;
