@@ -1,5 +1,9 @@
 #include "flow/LevelScenery.h"
 
+#include <string>
+#include <string_view>
+#include <vector>
+
 #include "engine/core/Coroutine.h"
 #include "engine/core/Log.h"
 #include "engine/core/Registry.h"
@@ -144,9 +148,20 @@ void Rain_Snow::Update() {
     if (!scene) return;
     const Weather w = ForBuildIndex(scene->buildIndex());
     if (w.snow == Switch::Unchanged && w.rain == Switch::Unchanged) return;
-    for (int i = 0; i < car_count; ++i) {
-        GameObject* rig = GameObject::Find("PlayerController_Car_" + std::to_string(i));
-        if (!rig) continue;
+    if (car_count <= 0) return;
+    // The rigs are root objects of the level, so one pass over its roots finds them all. A search
+    // by name for each rig (eight a frame, seven of them for rigs that are not there) walked every
+    // object of the level eight times a frame: half of a level's processor time.
+    constexpr std::string_view kRig = "PlayerController_Car_";
+    std::vector<bool> done(static_cast<size_t>(car_count), false);
+    for (GameObject* rig : scene->GetRootGameObjects()) {
+        const std::string_view name = rig->Name();
+        if (name.size() <= kRig.size() || name.size() > kRig.size() + 9 || name.substr(0, kRig.size()) != kRig) continue;
+        const std::string_view number = name.substr(kRig.size());
+        if (number.find_first_not_of("0123456789") != std::string_view::npos || (number.size() > 1 && number[0] == '0')) continue;
+        const int i = std::stoi(std::string(number));
+        if (i >= car_count || done[static_cast<size_t>(i)] || !rig->activeInHierarchy()) continue;
+        done[static_cast<size_t>(i)] = true;   // the first rig of a name, as a search by name finds
         // The weather objects start hidden in the rig, so they are found by path below it.
         auto apply = [&](const char* path, Switch s) {
             if (s == Switch::Unchanged) return;
