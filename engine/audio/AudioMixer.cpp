@@ -27,8 +27,13 @@ struct PointShot {
 
 struct MixerState {
     // Sources that have played since they were registered; keyed by their life so a destroyed
-    // source is dropped without touching it.
-    std::vector<std::pair<AudioSource*, Ref<AudioSource>>> sources;
+    // source is dropped without touching it. Each entry carries the source's voice key.
+    struct Entry {
+        AudioSource* ptr;
+        Ref<AudioSource> ref;
+        uint64_t key;
+    };
+    std::vector<Entry> sources;
     std::unordered_map<AudioSource*, uint64_t> keys;
     std::vector<PointShot> shots;
     std::vector<Voice> voices;
@@ -50,16 +55,17 @@ void Register(AudioSource* s) {
     if (m.keys.count(s)) {
         // The pointer may belong to a new source that reuses freed memory: refresh the entry.
         for (auto& e : m.sources)
-            if (e.first == s && !e.second) e.second = Ref<AudioSource>(s);
+            if (e.ptr == s && !e.ref) e.ref = Ref<AudioSource>(s);
         return;
     }
-    m.sources.push_back({s, Ref<AudioSource>(s)});
-    m.keys[s] = m.nextKey++;
+    const uint64_t key = m.nextKey++;
+    m.sources.push_back({s, Ref<AudioSource>(s), key});
+    m.keys[s] = key;
 }
 void Unregister(AudioSource* s) {
     auto& m = M();
     m.keys.erase(s);
-    m.sources.erase(std::remove_if(m.sources.begin(), m.sources.end(), [&](auto& e) { return e.first == s; }), m.sources.end());
+    m.sources.erase(std::remove_if(m.sources.begin(), m.sources.end(), [&](auto& e) { return e.ptr == s; }), m.sources.end());
 }
 uint64_t NextVoiceKey() { return M().nextKey++; }
 void AddPointShot(const AudioClipRef& clip, Vector3 position, float volume) {
@@ -124,9 +130,9 @@ void AudioMixer::Update(float dt) {
     if (m.paused) dt = 0;
     // Forget sources that are gone.
     for (size_t i = 0; i < m.sources.size();) {
-        if (!m.sources[i].second) {
-            m.keys.erase(m.sources[i].first);
-            m.sources[i] = m.sources.back();
+        if (!m.sources[i].ref) {
+            m.keys.erase(m.sources[i].ptr);
+            m.sources[i] = std::move(m.sources.back());
             m.sources.pop_back();
         } else {
             ++i;
@@ -140,45 +146,62 @@ void AudioMixer::Update(float dt) {
     }
     Quaternion linv = lrot.Inverse();
     m.voices.clear();
-    auto voiceFor = [&](uint64_t key, const std::shared_ptr<AudioClip>& clip, float time, float vol, float pitch, bool loop,
+    // A sound whose gain comes to 0 (muted, at volume 0, its part of the mix or the listener at 0,
+    // or beyond the far end of a linear rolloff) is silent on any device: it gets no voice, so it
+    // holds no device source either. `level` is the gain before distance.
+    auto voiceFor = [&](uint64_t key, const std::shared_ptr<AudioClip>& clip, float time, float level, float pitch, bool loop,
                         float blend, Vector3 pos, float minD, float maxD, int roll, bool restarted, int priority, AudioGroup group) {
-        Voice v;
+        const float spatialBlend = Mathf::Clamp01(blend);
+        const Vector3 local = linv * (pos - lpos);
+        const float att = DistanceGain(local.Magnitude(), minD, maxD, roll);
+        // Spatial blend fades between flat (no distance loss) and fully positional.
+        const float gain = level * (1.0f + (att - 1.0f) * spatialBlend);
+        if (gain == 0.0f) return;
+        Voice& v = m.voices.emplace_back();
         v.key = key;
         v.clip = clip;
         v.time = time;
         v.pitch = pitch;
         v.loop = loop;
-        v.spatialBlend = Mathf::Clamp01(blend);
-        v.positional = v.spatialBlend > 0.0f;
+        v.spatialBlend = spatialBlend;
+        v.positional = spatialBlend > 0.0f;
         v.position = pos;
-        v.listenerLocal = linv * (pos - lpos);
+        v.listenerLocal = local;
         v.minDistance = minD;
         v.maxDistance = maxD;
         v.rolloff = roll;
-        float att = DistanceGain(v.listenerLocal.Magnitude(), minD, maxD, roll);
-        // Spatial blend fades between flat (no distance loss) and fully positional.
-        v.gain = Mathf::Clamp01(vol) * m.groupLevels[GroupIndex(group)] * m.listenerVolume * (1.0f + (att - 1.0f) * v.spatialBlend);
+        v.gain = gain;
         v.restarted = restarted;
         v.priority = priority;
         v.group = group;
-        m.voices.push_back(std::move(v));
     };
-    for (auto& [ptr, ref] : m.sources) {
-        AudioSource* s = ref.Get();
+    for (auto& e : m.sources) {
+        AudioSource* s = e.ref.Get();
         if (!s) continue;
         uint64_t prevPlay = s->Internal_PlayId();
         s->Internal_Advance(dt);
+        const bool playing = s->isPlaying();
+        const auto& shots = s->Internal_OneShots();
+        if (!playing && shots.empty()) continue;
         if (!s->isActiveAndEnabled()) continue;
-        Vector3 pos = s->transform().position();
-        float pitch = std::isfinite(s->pitch) ? std::max(0.0f, s->pitch) : 1.0f;
-        float vol = s->mute ? 0.0f : (std::isfinite(s->volume) ? s->volume : 0.0f);
-        if (s->isPlaying())
-            voiceFor(m.keys[ptr] * 1000003ull + s->Internal_PlayId(), s->clip.shared(), s->time(), vol, pitch, s->loop,
-                     s->spatialBlend, pos, s->minDistance, s->maxDistance, static_cast<int>(s->rolloff), prevPlay != s->Internal_PlayId(),
+        const float vol = s->mute ? 0.0f : (std::isfinite(s->volume) ? s->volume : 0.0f);
+        const float groupLevel = m.groupLevels[GroupIndex(s->group)];
+        auto levelOf = [&](float v) { return Mathf::Clamp01(v) * groupLevel * m.listenerVolume; };
+        const float level = levelOf(vol);
+        const bool heardPlaying = playing && level != 0.0f;
+        bool heardShot = false;
+        for (auto& o : shots) heardShot = heardShot || levelOf(vol * o.volume) != 0.0f;
+        if (!heardPlaying && !heardShot) continue;   // silent whatever the distance: no position read
+        const Vector3 pos = s->transform().position();
+        const float pitch = std::isfinite(s->pitch) ? std::max(0.0f, s->pitch) : 1.0f;
+        const int roll = static_cast<int>(s->rolloff);
+        if (heardPlaying)
+            voiceFor(e.key * 1000003ull + s->Internal_PlayId(), s->clip.shared(), s->time(), level, pitch, s->loop,
+                     s->spatialBlend, pos, s->minDistance, s->maxDistance, roll, prevPlay != s->Internal_PlayId(),
                      s->priority, s->group);
-        for (auto& o : s->Internal_OneShots())
-            voiceFor(o.id, o.clip.shared(), o.time, vol * o.volume, pitch, false, s->spatialBlend, pos, s->minDistance,
-                     s->maxDistance, static_cast<int>(s->rolloff), false, s->priority, s->group);
+        for (auto& o : shots)
+            voiceFor(o.id, o.clip.shared(), o.time, levelOf(vol * o.volume), pitch, false, s->spatialBlend, pos,
+                     s->minDistance, s->maxDistance, roll, false, s->priority, s->group);
     }
     for (auto& p : m.shots) {
         if (p.fresh) p.fresh = false;
@@ -186,7 +209,10 @@ void AudioMixer::Update(float dt) {
     }
     m.shots.erase(std::remove_if(m.shots.begin(), m.shots.end(), [](const PointShot& p) { AudioClip* c = p.clip.get(); return !c || p.time >= c->length(); }),
                   m.shots.end());
-    for (auto& p : m.shots) voiceFor(p.key, p.clip.shared(), p.time, p.volume, 1.0f, false, 1.0f, p.position, 1.0f, 500.0f, 0, false, 128, AudioGroup::Effects);
+    const float effectsLevel = m.groupLevels[GroupIndex(AudioGroup::Effects)];
+    for (auto& p : m.shots)
+        voiceFor(p.key, p.clip.shared(), p.time, Mathf::Clamp01(p.volume) * effectsLevel * m.listenerVolume, 1.0f, false, 1.0f, p.position, 1.0f, 500.0f, 0,
+                 false, 128, AudioGroup::Effects);
 }
 
 } // namespace tg

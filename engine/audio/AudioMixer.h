@@ -1,7 +1,9 @@
 #pragma once
 // The engine's sound state per frame: it advances every source's play state, gathers the voices
 // to sound (sources and one-shots) with their listener-relative gain, pan and pitch, and hands
-// them to the device backend. Headless runs do the same and sound nothing.
+// them to the device backend. Headless runs do the same and sound nothing. A sound whose gain
+// comes to 0 (muted, volume 0, its group or the listener at 0, beyond a linear rolloff's far end)
+// gets no voice: it is silent on every device, and a stopped source costs only its play state.
 
 #include <cstdint>
 #include <memory>

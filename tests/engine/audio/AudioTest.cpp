@@ -101,6 +101,58 @@ TEST_F(AudioTest, VolumeFallsWithDistanceForPositionalSoundsOnly) {
     EXPECT_EQ(AudioListener::volume(), 0.5f);
 }
 
+// A sound whose gain comes to 0 is silent on every device, so it gets no voice (and takes no
+// device source); its playhead runs on, and once it can be heard again its voice carries on
+// from there. A distant sound with the inverse rolloff is quiet, not silent: it keeps its voice.
+TEST_F(AudioTest, SilentSoundsGetNoVoiceAndComeBackWhereTheyPlay) {
+    struct Row {
+        const char* name;
+        void (*silence)(AudioSource&);
+        void (*restore)(AudioSource&);
+    };
+    const Row rows[] = {
+        {"muted", [](AudioSource& s) { s.mute = true; }, [](AudioSource& s) { s.mute = false; }},
+        {"at volume 0", [](AudioSource& s) { s.volume = 0; }, [](AudioSource& s) { s.volume = 1; }},
+        {"its group at 0", [](AudioSource&) { AudioMixer::SetGroupLevel(AudioGroup::Engine, 0); },
+         [](AudioSource&) { AudioMixer::SetGroupLevel(AudioGroup::Engine, kEngineLevel); }},
+        {"the listener at 0", [](AudioSource&) { AudioListener::SetVolume(0); }, [](AudioSource&) { AudioListener::SetVolume(1); }},
+        {"beyond a linear rolloff", [](AudioSource& s) { s.transform().SetPosition({0, 0, 60}); },
+         [](AudioSource& s) { s.transform().SetPosition({0, 0, 10}); }},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        AudioSource* s = Source({0, 0, 10}, Sine(440, 2));
+        s->loop = true;
+        s->group = AudioGroup::Engine;
+        s->spatialBlend = 1;
+        s->rolloff = AudioRolloff::Linear;
+        s->maxDistance = 50;
+        s->Play();
+        AudioMixer::Update(0.1f);
+        ASSERT_EQ(AudioMixer::voices().size(), 1u);
+        const uint64_t key = AudioMixer::voices()[0].key;
+        r.silence(*s);
+        AudioMixer::Update(0.1f);
+        EXPECT_TRUE(AudioMixer::voices().empty());
+        EXPECT_TRUE(s->isPlaying());
+        r.restore(*s);
+        AudioMixer::Update(0.1f);
+        ASSERT_EQ(AudioMixer::voices().size(), 1u);
+        EXPECT_EQ(AudioMixer::voices()[0].key, key) << "the same sound";
+        EXPECT_NEAR(AudioMixer::voices()[0].time, 0.2f, 1e-5f) << "its playhead ran on while it was silent";
+        EXPECT_GT(AudioMixer::voices()[0].gain, 0.0f);
+        DestroyImmediate(&s->gameObject());
+    }
+    AudioSource* far = Source({0, 0, 5000}, Sine(440, 2));
+    far->spatialBlend = 1;
+    far->Play();
+    AudioSource* quiet = Source({0, 0, 1}, Sine(440, 2));
+    quiet->PlayOneShot(AudioClipRef(Sine(880, 1)), 0.0f);
+    AudioMixer::Update(0.1f);
+    ASSERT_EQ(AudioMixer::voices().size(), 1u) << "the distant sound only; a one-shot at volume 0 is silent";
+    EXPECT_NEAR(AudioMixer::voices()[0].gain, 1.0f / 500, 1e-6f);
+}
+
 // Sound names from content are content names: a path out of the content folder is refused with
 // an error before any file is opened (an endless device, a system file).
 TEST(ClipNames, PathsOutOfTheContentFolderAreRefused) {
