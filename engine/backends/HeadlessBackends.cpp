@@ -43,7 +43,7 @@ public:
         const double now = Time::Internal_TimeD();
         if (lastCull >= 0 && now >= lastCull && now - lastCull < kCullInterval) return;
         lastCull = now;
-        Culling::Gather(scene);
+        Culling::GatherForVisibility(scene);
         Culling::RunCameras(scene);
     }
 };

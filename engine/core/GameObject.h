@@ -58,6 +58,7 @@ public:
     GameObject(std::string name, Scene* scene);
     Component* Internal_Add(std::unique_ptr<Component> c);
     void Internal_SetScene(Scene* s);
+    uint64_t Internal_Order() const { return m_Order; }   // place in its scene's object order
     void Internal_SetActiveSelf(bool a) { m_ActiveSelf = a; }  // no calls (building trees)
     void Internal_RemoveComponent(Component* c);
     static void Internal_AllComponents(std::vector<Component*>& out);  // every live component of every loaded scene

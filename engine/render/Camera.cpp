@@ -20,6 +20,8 @@ std::vector<Camera*>& Enabled() {
 }
 } // namespace
 
+const std::vector<Camera*>& Camera::Internal_Enabled() { return Enabled(); }
+
 void Camera::OnEnable() {
     auto& v = Enabled();
     if (std::find(v.begin(), v.end(), this) == v.end()) v.push_back(this);

@@ -42,6 +42,9 @@ public:
     // The six planes of the view volume (a·x + b·y + c·z + d ≥ 0 inside), for testing many boxes.
     void GetFrustumPlanes(Vector4 out[6]) const;
 
+    // The cameras whose OnEnable has run and whose OnDisable has not, in order of enabling.
+    static const std::vector<Camera*>& Internal_Enabled();
+
     void OnEnable() override;
     void OnDisable() override;
     void OnDestroy() override;

@@ -7,6 +7,7 @@
 #include <unordered_map>
 
 #include "engine/core/GameObject.h"
+#include "engine/core/Runtime.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Light.h"
 #include "engine/render/ParticleSystem.h"
@@ -79,6 +80,60 @@ void Culling::Gather(FrameScene& out) {
         default: break;
         }
     }
+    std::stable_sort(out.cameras.begin(), out.cameras.end(), [](Camera* a, Camera* b) { return a->depth < b->depth; });
+    RenderStats::last().gatherMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+}
+
+namespace {
+// Index of a scene among the loaded ones, or -1 when it is not loaded (being built, unloaded).
+int LoadedSceneIndex(const Scene* scene) {
+    const auto& scenes = Runtime::Get().scenes;
+    for (size_t i = 0; i < scenes.size(); ++i)
+        if (scenes[i].get() == scene) return static_cast<int>(i);
+    return -1;
+}
+}  // namespace
+
+void Culling::GatherForVisibility(FrameScene& out) {
+    auto t0 = std::chrono::steady_clock::now();
+    out.Clear();
+    const Scene* lastScene = nullptr;
+    bool lastLoaded = false;
+    for (MeshRenderer* r : MeshRenderer::Internal_All()) {
+        if (!r->IsAlive()) continue;
+        GameObject& go = r->gameObject();
+        if (!go.IsAlive()) continue;
+        if (go.scene() != lastScene) {
+            lastScene = go.scene();
+            lastLoaded = LoadedSceneIndex(lastScene) >= 0;
+        }
+        if (!lastLoaded) continue;
+        r->Internal_SetVisible(false);
+        if (r->enabled() && go.activeInHierarchy()) out.renderers.push_back(r);
+    }
+    // The cameras as a walk of the scenes meets them (scene, object, component), then by depth.
+    struct Placed {
+        int scene;
+        uint64_t object;
+        size_t component;
+        Camera* camera;
+    };
+    std::vector<Placed> placed;
+    for (Camera* c : Camera::Internal_Enabled()) {
+        if (!c->IsAlive() || !c->gameObject().IsAlive() || !c->isActiveAndEnabled()) continue;
+        const int scene = LoadedSceneIndex(c->gameObject().scene());
+        if (scene < 0) continue;
+        const auto& comps = c->gameObject().Components();
+        size_t at = 0;
+        while (at < comps.size() && comps[at].get() != c) ++at;
+        placed.push_back({scene, c->gameObject().Internal_Order(), at, c});
+    }
+    std::sort(placed.begin(), placed.end(), [](const Placed& a, const Placed& b) {
+        if (a.scene != b.scene) return a.scene < b.scene;
+        if (a.object != b.object) return a.object < b.object;
+        return a.component < b.component;
+    });
+    for (const Placed& p : placed) out.cameras.push_back(p.camera);
     std::stable_sort(out.cameras.begin(), out.cameras.end(), [](Camera* a, Camera* b) { return a->depth < b->depth; });
     RenderStats::last().gatherMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
 }

@@ -26,6 +26,11 @@ struct FrameScene {
 class Culling {
 public:
     static void Gather(FrameScene& out);
+    // What culling alone needs, where nothing is drawn: the cameras (in the order Gather gives)
+    // and the renderers (in no particular order), each renderer of the loaded scenes set
+    // invisible as Gather does; no lights or effects. Its cost follows the renderers and
+    // cameras, not every component of the world.
+    static void GatherForVisibility(FrameScene& out);
     // For each camera: OnPreCull to the behaviours on its object, culling, OnPreRender, then
     // `draw` (if given) with the renderers it sees. Renderers no camera sees read invisible.
     static void RunCameras(FrameScene& scene,

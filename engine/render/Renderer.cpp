@@ -136,6 +136,33 @@ void Renderer::Reflect(Reflector& r) {
     r.Field("receiveShadows", receiveShadows);
 }
 
+namespace {
+// Never freed: a renderer that outlives the program's static objects still finds its list.
+std::vector<MeshRenderer*>& AllMeshRenderers() {
+    static auto* all = new std::vector<MeshRenderer*>;
+    return *all;
+}
+}  // namespace
+
+MeshRenderer::MeshRenderer() {
+    m_AllIndex = AllMeshRenderers().size();
+    AllMeshRenderers().push_back(this);
+}
+
+MeshRenderer::MeshRenderer(const MeshRenderer& o) : Renderer(o) {
+    m_AllIndex = AllMeshRenderers().size();
+    AllMeshRenderers().push_back(this);
+}
+
+MeshRenderer::~MeshRenderer() {
+    auto& all = AllMeshRenderers();
+    all[m_AllIndex] = all.back();
+    all[m_AllIndex]->m_AllIndex = m_AllIndex;
+    all.pop_back();
+}
+
+const std::vector<MeshRenderer*>& MeshRenderer::Internal_All() { return AllMeshRenderers(); }
+
 MeshFilter* MeshRenderer::meshFilter() const {
     MeshFilter* mf = m_Filter.Get();
     if (!mf || &mf->gameObject() != &gameObject()) {

@@ -103,12 +103,19 @@ protected:
 class MeshRenderer final : public Renderer {
     TG_COMPONENT(MeshRenderer)
 public:
-    MeshRenderer() = default;
-    MeshRenderer(const MeshRenderer& o) : Renderer(o) {}  // the copy finds its own filter
+    MeshRenderer();
+    MeshRenderer(const MeshRenderer& o);  // the copy finds its own filter
+    ~MeshRenderer() override;
     Bounds bounds() const override;  // the mesh filter's mesh bounds transformed to world
     MeshFilter* meshFilter() const;  // the filter on the same object, or null
+
+    // Every mesh renderer that exists, in no particular order (culling that only sets visibility
+    // goes through these instead of every component of the world).
+    static const std::vector<MeshRenderer*>& Internal_All();
+
 private:
     mutable Ref<MeshFilter> m_Filter;  // found once; a filter added later is found on the next miss
+    size_t m_AllIndex = 0;             // place in Internal_All()
 };
 
 } // namespace tg

@@ -116,6 +116,66 @@ protected:
     Camera* cam = nullptr;
 };
 
+// The runner's culling goes through the renderers and the enabled cameras instead of every
+// component: the same cameras in the same order, the same renderers and the same visibility as
+// the full gather, whatever order things were made, enabled or moved between scenes in.
+TEST_F(SceneTest, CullingForVisibilityOnlyMatchesTheFullGather) {
+    auto addCamera = [](const char* name, float depth, Vector3 at) {
+        GameObject* go = GameObject::Create(name);
+        go->transform().SetPosition(at);
+        Camera* c = go->AddComponent<Camera>();
+        c->depth = depth;
+        c->farClipPlane = 200;
+        return c;
+    };
+    Camera* late = addCamera("Late", 0, {0, 2, 30});
+    Camera* low = addCamera("Low", -1, {0, 2, 60});
+    Camera* kept = addCamera("Kept", 0, {0, 2, 90});
+    DontDestroyOnLoad(&kept->gameObject());
+    Camera* off = addCamera("Off", -2, {0, 2, 120});
+    off->SetEnabled(false);
+    // Enabled again: last in the list of enabled cameras, first among equals in the scene.
+    cam->SetEnabled(false);
+    cam->SetEnabled(true);
+    GameObject* ahead = CarBody({0, 0, 10}, 0, Color::Red());
+    GameObject* behind = CarBody({0, 0, -40}, 0, Color::Blue());   // behind every camera
+    GameObject* hidden = CarBody({0, 0, 35}, 0, Color::Black());
+    hidden->SetActive(false);
+    ahead->GetComponentInChildren<MeshRenderer>()->SetEnabled(false);
+    GameObject* far = CarBody({500, 0, 0}, 0, Color::White());
+    for (MeshRenderer* r : hidden->GetComponentsInChildren<MeshRenderer>(true)) r->Internal_SetVisible(true);
+
+    FrameScene full, seen;
+    Culling::Gather(full);
+    Culling::GatherForVisibility(seen);
+    EXPECT_EQ(seen.cameras, full.cameras);
+    ASSERT_EQ(full.cameras.size(), 4u);
+    EXPECT_EQ(full.cameras[0], low);
+    auto sorted = [](std::vector<Renderer*> v) {
+        std::sort(v.begin(), v.end());
+        return v;
+    };
+    EXPECT_EQ(sorted(seen.renderers), sorted(full.renderers));
+    auto visibility = [&] {
+        std::vector<std::pair<MeshRenderer*, bool>> out;
+        for (GameObject* car : {ahead, behind, hidden, far})
+            for (MeshRenderer* r : car->GetComponentsInChildren<MeshRenderer>(true)) out.push_back({r, r->isVisible()});
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    Culling::RunCameras(full);
+    const auto afterFull = visibility();
+    for (auto [r, v] : afterFull) r->Internal_SetVisible(!v);
+    Culling::GatherForVisibility(seen);
+    Culling::RunCameras(seen);
+    EXPECT_EQ(visibility(), afterFull);
+    EXPECT_FALSE(hidden->GetComponentInChildren<MeshRenderer>(true)->isVisible()) << "inactive: reads invisible";
+    EXPECT_FALSE(far->GetComponentInChildren<MeshRenderer>()->isVisible());
+    EXPECT_FALSE(behind->GetComponentInChildren<MeshRenderer>()->isVisible());
+    EXPECT_TRUE(ahead->GetComponentsInChildren<MeshRenderer>()[1]->isVisible());
+    EXPECT_NE(std::find(full.cameras.begin(), full.cameras.end(), late), full.cameras.end());
+}
+
 TEST_F(SceneTest, WorldToScreenPutsTheViewCentreInTheMiddle) {
     Vector3 ahead = cam->WorldToScreenPoint({0, 2, 10});
     EXPECT_NEAR(ahead.x, 640, 0.5f);
