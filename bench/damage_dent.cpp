@@ -23,6 +23,8 @@
 #include "engine/physics/Physics.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/render/Renderer.h"
+#include "engine/core/Log.h"
+#include "vehicle/CarController.h"
 
 using namespace tg;
 
@@ -127,6 +129,76 @@ void BM_HatchbackCollisionEvent(benchmark::State& state) {
 }
 // 200 events of at most 4 cm each per spot: the nose dents but keeps its shape.
 BENCHMARK(BM_HatchbackCollisionEvent)->Unit(benchmark::kMicrosecond)->Iterations(200);
+
+// A 50-car pile-up on the physics world: five lanes of ten hatchbacks nose to tail, half a metre
+// apart, all rolling at 20 m/s at a wall a metre ahead of the front row. The first second of the
+// crash (50 frames: every car hits, most of them twice) is timed with the cars' damage on and, for
+// the same pile-up, with every damage controller switched off. The difference over the impacts
+// the controllers applied is what damage costs per contact in a pile-up frame.
+constexpr int kPileUpFrames = 50;
+
+struct PileUp {
+    Engine engine;
+    std::unique_ptr<IPhysicsBackend> physics;
+    int impacts = 0;
+
+    static Engine::Options Opt() {
+        Engine::Options o;
+        o.contentRoot = std::string(TG_SOURCE_DIR) + "/content";
+        return o;
+    }
+
+    explicit PileUp(bool damage) : engine(Opt()) {
+        Debug::SetEcho(false);
+        Resources::SetContentRoot(std::string(TG_SOURCE_DIR) + "/content");
+        physics = CreatePhysicsWorld();
+        engine.SetPhysics(physics.get());
+        Time::SetFixedDeltaTime(0.02f);
+        SceneManager::CreateEmptyScene("pile_up_bench");
+        GameObject* ground = GameObject::Create("Ground");
+        ground->SetLayer(9);
+        ground->transform().SetPosition({0, -0.5f, 0});
+        ground->AddComponent<BoxCollider>()->SetSize({60, 1, 120});
+        GameObject* wall = GameObject::Create("Wall");
+        wall->SetLayer(11);
+        wall->transform().SetPosition({0, 1.5f, 3.5f});
+        wall->AddComponent<BoxCollider>()->SetSize({20, 3, 1});
+        GameObject* t = Resources::LoadTemplate("cars/hatchback");
+        std::vector<CarController*> cars;
+        for (int lane = 0; lane < 5; ++lane)
+            for (int row = 0; row < 10; ++row) {
+                GameObject* go = t ? Instantiate(*t, {-6.0f + 3.0f * lane, 0.02f, -4.5f * row}, Quaternion::Identity()) : nullptr;
+                if (CarController* car = go ? go->GetComponent<CarController>() : nullptr) cars.push_back(car);
+            }
+        for (int i = 0; i < 15; ++i) engine.Frame(0.02f);  // on the springs
+        for (CarController* car : cars) {
+            auto* vdc = car->GetComponent<VehicleDamageController>();
+            if (damage) vdc->OnDamageAction.Subscribe(this, [this](DamageData) { ++impacts; });
+            else vdc->SetEnabled(false);
+            car->RB()->SetVelocity({0, 0, 20});
+        }
+    }
+    ~PileUp() { engine.SetPhysics(nullptr); }
+};
+
+void BM_PileUpFrame(benchmark::State& state) {
+    const bool damage = state.range(0) != 0;
+    double impacts = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto pile = std::make_unique<PileUp>(damage);
+        state.ResumeTiming();
+        for (int f = 0; f < kPileUpFrames; ++f) pile->engine.Frame(0.02f);
+        state.PauseTiming();
+        impacts += pile->impacts;
+        pile.reset();
+        state.ResumeTiming();
+    }
+    const double frames = static_cast<double>(state.iterations()) * kPileUpFrames;
+    state.counters["impacts_per_frame"] = impacts / frames;
+    state.counters["frame_us"] = benchmark::Counter(frames, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_PileUpFrame)->ArgName("damage")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 
