@@ -13,6 +13,10 @@ TG_REGISTER_COMPONENT(RaceAIControl);
 
 namespace {
 constexpr float kNoHit = 3.4028235e38f;
+// m beyond a car's width by which a body counts as in the lane (a car passing half a width aside
+// still clips its corner), and as beside it, to be passed on the side taken (the widest zones).
+constexpr float kLaneMargin = 0.3f;
+constexpr float kPassingRoom = 3.5f;
 }
 
 void RaceAIControl::Start() {
@@ -93,6 +97,8 @@ RaceAIControl::ProbeView RaceAIControl::View() const {
         v.mainDistance[i] = MainHits[i].distance;
     }
     for (int i = 0; i < 2; ++i) v.additional[i] = AdditionalHits[i].collider != nullptr;
+    // A body kept in sight reads as seen by the nose: the driver keeps to the side it has taken.
+    if (LostAheadRB && !v.main[0] && !v.main[1] && !v.main[2]) v.main[2] = true;
     return v;
 }
 
@@ -146,6 +152,39 @@ void RaceAIControl::MainProbes() {
         } else {
             MainHits[i] = RaycastHit{};
         }
+    }
+    KeepInSight();
+}
+
+RaceAIControl::Sight RaceAIControl::SightOf(Vector3 local, Vector3 size, float reach, float& gap) {
+    gap = Mathf::Max(local.z - size.z, 0.0f);
+    if (local.z <= 0 || local.z - size.z > reach) return Sight::Gone;
+    const float aside = Mathf::Abs(local.x);
+    if (aside < size.x + kLaneMargin) return Sight::InLane;
+    return aside < size.x + kPassingRoom ? Sight::Aside : Sight::Gone;
+}
+
+void RaceAIControl::KeepInSight() {
+    // A driver that has begun to move aside for a slow or stopped car yaws a degree or two, and its
+    // straight probes then look past that car for a few cycles; a driver already beside its lane
+    // sees it with none (the flank probes run inside its width). Forgetting it would lift the
+    // traffic cap and send the driver back to the line in front of it: it would clip its corner.
+    if (AheadRB) {
+        LostAheadRB = AheadRB;
+        return;
+    }
+    if (DistanceToAheadCollider != kNoHit) return;   // a static obstacle in view: its own rule
+    Rigidbody* lost = LostAheadRB.Get();
+    if (!lost) return;
+    float gap = 0;
+    switch (SightOf(transform().InverseTransformPoint(lost->position()), CarBounds().Size(),
+                    RaceAIConfig.ObstacleHitDistance, gap)) {
+        case Sight::InLane:
+            AheadRB = LostAheadRB;
+            DistanceToAheadCollider = gap;
+            break;
+        case Sight::Aside: break;   // only the side is kept (View)
+        case Sight::Gone: LostAheadRB.Reset(); break;
     }
 }
 

@@ -31,6 +31,9 @@ public:
     std::array<Vector3, 2> AdditionalHitPoints{}; // car-local origins
     float LastMainHitsTime = 0;           // clock s
     float LastAdditionalHitsTime = 0;     // clock s
+    // The body the main probes saw last, kept while it stands ahead after they lose it: the body
+    // ahead while it is in the lane, the side to pass it on while it is beside (see KeepInSight).
+    Ref<Rigidbody> LostAheadRB;
 
     void Start() override;
     void FixedUpdate() override;
@@ -57,11 +60,19 @@ public:
     // then kept within the zone. rate is 1 − gap/ObstacleHitDistance behind a moving body, else 0.2.
     static float StepOffset(float current, float target, float rate, float dt, float left, float right,
                             const tg::RaceAIConfig& c);
+    // What becomes of a body the probes lost, at `local` (its centre in this car's frame) from a
+    // car of `size` (car-local bounds size), with `gap` the distance to it (m, nose to tail,
+    // taking it for a car of the same length): still in the lane ahead (the body ahead, its speed
+    // capping this driver's), ahead but beside the lane (passed on the side taken), or gone
+    // (behind the nose, out of reach, or far aside).
+    enum class Sight { InLane, Aside, Gone };
+    static Sight SightOf(Vector3 local, Vector3 size, float reach, float& gap);
 
 private:
     void ForwardStep();
     void MainProbes();
     void AdditionalProbes();
+    void KeepInSight();
     ProbeView View() const;
 };
 

@@ -57,6 +57,35 @@ TEST(RaceTrafficSpeed, GivesWayByAggressivenessAndGap) {
     }
 }
 
+// A body the probes lost, by where it stands from a car 1.8 m wide and 4.4 m long whose probes
+// reach 100 m: its speed still caps the driver's while it is in the lane, its side is kept while
+// it is beside the lane and ahead, and it is forgotten once passed, far aside or out of reach.
+TEST(RaceLostBody, StaysAheadUntilPassedOrClear) {
+    using Sight = RaceAIControl::Sight;
+    struct Case {
+        const char* name;
+        Vector3 local;
+        Sight sight;
+        float gap;
+    };
+    const Case cases[] = {
+        {"on the line 30 m ahead", {0, 0, 30}, Sight::InLane, 25.6f},
+        {"half a width aside", {0.9f, 0, 30}, Sight::InLane, 25.6f},
+        {"its corner in the way", {-2.0f, 0, 12}, Sight::InLane, 7.6f},
+        {"alongside and touching", {1.5f, 0, 2}, Sight::InLane, 0},
+        {"beside the lane, still ahead", {2.8f, 0, 30}, Sight::Aside, 25.6f},
+        {"beside the lane on the left", {-4.0f, 0, 10}, Sight::Aside, 5.6f},
+        {"far aside", {6.0f, 0, 30}, Sight::Gone, 25.6f},
+        {"passed", {0.5f, 0, -0.5f}, Sight::Gone, 0},
+        {"beyond the probes' reach", {0, 0, 110}, Sight::Gone, 105.6f},
+    };
+    for (const auto& c : cases) {
+        float gap = -1;
+        EXPECT_EQ(RaceAIControl::SightOf(c.local, {1.8f, 1.4f, 4.4f}, 100, gap), c.sight) << c.name;
+        EXPECT_NEAR(gap, c.gap, 1e-4f) << c.name;
+    }
+}
+
 TEST(RaceTrafficSpeed, NeverRaisesTheTargetBehindAFasterBody) {
     RaceAIConfig c;
     c.Aggressiveness = 0;

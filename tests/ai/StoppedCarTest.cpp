@@ -26,11 +26,13 @@ constexpr int kLaps = 10;
 struct Place {
     const char* where;
     float along;  // m after the start line
+    int laps;     // the leader's laps to race; 0: kLaps
 };
 
 class StoppedCar : public ::testing::TestWithParam<Place> {};
 
 TEST_P(StoppedCar, IsNeverStruckAbove10KmhInTenLaps) {
+    const int laps = GetParam().laps > 0 ? std::min(GetParam().laps, kLaps) : kLaps;
     DriverScene world;
     ASSERT_TRUE(world.Load("samples/circuit_race"));
     // The scene's parked player car is stood on the path, facing along it, and left there.
@@ -61,21 +63,24 @@ TEST_P(StoppedCar, IsNeverStruckAbove10KmhInTenLaps) {
         return most;
     };
     // A clean lap takes about 75 s; the bound only stops a stalled race.
-    while (clock < 130.0f * kLaps && leaderLaps() < kLaps) {
+    while (clock < 130.0f * laps && leaderLaps() < laps) {
         world.Run(1.0f);
         clock += 1.0f;
     }
     int resets = 0;
     for (auto* d : drivers) resets += d->Stats().Resets;
-    EXPECT_GE(leaderLaps(), kLaps);
+    EXPECT_GE(leaderLaps(), laps);
     EXPECT_LE(hardest, 10.0f) << "struck by " << by << " at " << when << " s";
     EXPECT_EQ(resets, 0);
     std::printf("%s (%.0f m): hardest strike %.1f km/h, leader %d laps in %.0f s\n", GetParam().where,
                 GetParam().along, hardest, leaderLaps(), clock);
 }
 
+// The two straights for ten laps; and places where drivers that lose sight of the car while
+// moving aside for it used to strike it early in the race (at 33 s and 88 s).
 INSTANTIATE_TEST_SUITE_P(CircuitRace, StoppedCar,
-                         ::testing::Values(Place{"start straight", 200.0f}, Place{"back straight", 1100.0f}),
-                         [](const auto& info) { return std::string(info.param.along < 600 ? "Start" : "Back") + "Straight"; });
+                         ::testing::Values(Place{"StartStraight", 200.0f, 0}, Place{"BackStraight", 1100.0f, 0},
+                                           Place{"StartStraightFurtherOn", 205.0f, 2}, Place{"At550m", 550.0f, 1}),
+                         [](const auto& info) { return std::string(info.param.where); });
 
 } // namespace
