@@ -9,6 +9,7 @@
 #include "engine/core/Log.h"
 #include "engine/math/Curve.h"
 #include "engine/math/Mathf.h"
+#include "engine/math/Quaternion.h"
 
 namespace tg {
 
@@ -47,6 +48,18 @@ void MeshGeneratorSpec::Reflect(Reflector& r) {
     r.Field("arches", arches);
     r.Field("archRadius", archRadius);
     r.Field("archCentre", archCentre);
+    r.Field("profile", profile);
+    r.Field("crown", crown);
+    r.Field("archFlare", archFlare);
+    r.Field("roofFront", roofFront);
+    r.Field("roofBack", roofBack);
+    r.Field("panel", panel);
+    r.Field("panelMin", panelMin);
+    r.Field("panelMax", panelMax);
+    r.Field("panelOrigin", panelOrigin);
+    r.Field("panelTilt", panelTilt);
+    r.Field("panelThickness", panelThickness);
+    r.Field("panelGap", panelGap);
 }
 
 std::string MeshGeneratorSpec::Key() const {
@@ -62,6 +75,12 @@ std::string MeshGeneratorSpec::Key() const {
     for (float b : banking) s << b << ';';
     s << '|' << archRadius << ',' << archCentre << ':';
     for (float z : arches) s << z << ';';
+    s << '|';
+    for (auto& p : profile) s << p.x << ',' << p.y << ',' << p.z << ';';
+    s << '|' << crown << ',' << archFlare << ',' << roofFront << ',' << roofBack << '|' << panel << ':'
+      << panelMin.x << ',' << panelMin.y << ',' << panelMin.z << ',' << panelMax.x << ',' << panelMax.y << ','
+      << panelMax.z << ',' << panelOrigin.x << ',' << panelOrigin.y << ',' << panelOrigin.z << ',' << panelTilt
+      << ',' << panelThickness << ',' << panelGap;
     s << '|' << heights.size() << ':';
     // Heights can be large; a running hash keeps the key short.
     uint64_t h = 1469598103934665603ull;
@@ -587,12 +606,146 @@ void CutArches(std::vector<std::vector<Vector3>>& rings, const MeshGeneratorSpec
 }
 } // namespace
 
+namespace {
+// The hull's side view and sections, shared by the hull's mesh and the panels laid on it.
+class HullShape {
+public:
+    struct Station {
+        float halfWidth, bottom, top, round;
+        float CornerRadius() const { return Mathf::Clamp01(round) * std::min(halfWidth, (top - bottom) * 0.5f); }
+    };
+
+    explicit HullShape(const MeshGeneratorSpec& s) : s_(s), keys_(s.profile) {
+        std::stable_sort(keys_.begin(), keys_.end(), [](const Vector3& a, const Vector3& b) { return a.x < b.x; });
+        hw_ = s.size.x * 0.5f;
+        hh_ = s.size.y * 0.5f;
+        hl_ = s.size.z * 0.5f;
+    }
+    float HalfLength() const { return hl_; }
+
+    Station At(float z) const { return At(z, Mathf::Clamp01((z + hl_) / (2 * hl_))); }
+    // t: 0 at the tail … 1 at the nose, the same place as z.
+    Station At(float z, float t) const {
+        const float endT = std::fabs(t * 2 - 1);                // 0 middle … 1 ends
+        float bottom = -hh_, top;
+        if (keys_.empty()) {
+            const float nose = t > 0.5f ? 1.0f : 0.75f;         // the nose drops more than the tail
+            const float hScale = 1.0f - std::pow(endT, 4.0f) * (1.0f - 0.55f * nose) * 0.9f;
+            top = -hh_ + 2 * hh_ * hScale;
+        } else {
+            bottom = -hh_ + 2 * hh_ * Keyed(t, false);
+            top = -hh_ + 2 * hh_ * Keyed(t, true);
+            if (top < bottom + 0.02f) top = bottom + 0.02f;
+        }
+        const float wScale = 1.0f - std::pow(endT, 6.0f) * 0.12f;
+        return {hw_ * wScale + Flare(z), bottom, top, s_.roundness + endT * 0.2f};
+    }
+
+    // The section at z: a rounded outline, clockwise seen from the front, before the crown.
+    std::vector<Vector2> Section(const Station& st) const {
+        const float ch = (st.top - st.bottom) * 0.5f, cy = (st.top + st.bottom) * 0.5f;
+        auto sec = RoundedSection(st.halfWidth, ch, st.round, 3, 0.08f);
+        for (auto& p : sec) p.y += cy;
+        return sec;
+    }
+
+    // How far the crown lifts a section point: most at the middle of the top, nothing on the
+    // flanks (the lift fades in over the top corners' rounding).
+    float CrownLift(const Station& st, float x, float y) const {
+        if (!(s_.crown > 0)) return 0;
+        const float r = std::max(1e-4f, st.CornerRadius());
+        const float across = Mathf::Clamp01(1.0f - (x / st.halfWidth) * (x / st.halfWidth));
+        return s_.crown * across * Mathf::SmoothStep(0.0f, 1.0f, Mathf::Clamp01((y - (st.top - r)) / r));
+    }
+
+    // The top surface at (x, z), crown included.
+    float Top(float x, float z) const {
+        const Station st = At(z);
+        const auto sec = Section(st);
+        float y = st.bottom;
+        bool found = false;
+        for (size_t i = 0; i < sec.size(); ++i) {
+            const Vector2 a = sec[i], b = sec[(i + 1) % sec.size()];
+            if ((x < std::min(a.x, b.x)) || (x > std::max(a.x, b.x))) continue;
+            const float f = std::fabs(b.x - a.x) > 1e-6f ? (x - a.x) / (b.x - a.x) : 1.0f;
+            const float yy = a.y + (b.y - a.y) * f;
+            if (!found || yy > y) y = yy;
+            found = true;
+        }
+        return y + CrownLift(st, x, y);
+    }
+
+    // The right flank's point at height y on the section at z (the left is its mirror).
+    Vector2 Flank(float y, float z) const {
+        const Station st = At(z);
+        const auto sec = Section(st);
+        float x = 0;
+        bool found = false;
+        for (size_t i = 0; i < sec.size(); ++i) {
+            const Vector2 a = sec[i], b = sec[(i + 1) % sec.size()];
+            if ((y < std::min(a.y, b.y)) || (y > std::max(a.y, b.y))) continue;
+            const float f = std::fabs(b.y - a.y) > 1e-6f ? (y - a.y) / (b.y - a.y) : 1.0f;
+            const float xx = a.x + (b.x - a.x) * f;
+            if (!found || xx > x) x = xx;
+            found = true;
+        }
+        return {x, y + CrownLift(st, x, y)};
+    }
+
+private:
+    // A monotone cubic through the profile's stations: it passes through each and never bulges
+    // beyond the values on either side of a span, so a steep tail does not bump up before it.
+    float Keyed(float t, bool top) const {
+        const auto v = [&](size_t i) { return top ? keys_[i].z : keys_[i].y; };
+        const size_t n = keys_.size();
+        if (n == 1 || t <= keys_[0].x) return v(0);
+        if (t >= keys_[n - 1].x) return v(n - 1);
+        size_t i = 0;
+        while (i + 2 < n && t > keys_[i + 1].x) ++i;
+        const auto slope = [&](size_t j) {
+            const float h = keys_[j + 1].x - keys_[j].x;
+            return h > 1e-6f ? (v(j + 1) - v(j)) / h : 0.0f;
+        };
+        const auto tangent = [&](size_t j) {
+            if (j == 0) return slope(0);
+            if (j == n - 1) return slope(n - 2);
+            const float a = slope(j - 1), b = slope(j);
+            return a * b > 0 ? 2 * a * b / (a + b) : 0.0f;
+        };
+        const float h = keys_[i + 1].x - keys_[i].x;
+        if (h <= 1e-6f) return v(i + 1);
+        const float u = (t - keys_[i].x) / h, u2 = u * u, u3 = u2 * u;
+        return (2 * u3 - 3 * u2 + 1) * v(i) + (u3 - 2 * u2 + u) * h * tangent(i) + (-2 * u3 + 3 * u2) * v(i + 1) +
+               (u3 - u2) * h * tangent(i + 1);
+    }
+
+    // The flanks swell over the wheels, fading out over one and a half arch radii either side.
+    float Flare(float z) const {
+        if (!(s_.archFlare > 0) || !(s_.archRadius > 0)) return 0;
+        float bump = 0;
+        for (float za : s_.arches) {
+            const float d = std::fabs(z - za) / (1.5f * s_.archRadius);
+            if (d < 1) bump = std::max(bump, 0.5f + 0.5f * std::cos(d * Mathf::PI));
+        }
+        return s_.archFlare * bump;
+    }
+
+    const MeshGeneratorSpec& s_;
+    std::vector<Vector3> keys_;
+    float hw_ = 0, hh_ = 0, hl_ = 0;
+};
+} // namespace
+
+float MeshGenerator::HullTop(const MeshGeneratorSpec& spec, float x, float z) { return HullShape(spec).Top(x, z); }
+
 Mesh MeshGenerator::CarHull(const MeshGeneratorSpec& s) {
-    // A lofted body: a rounded section along z whose height drops towards the nose and tail and
-    // whose width pulls in a little at the ends, like a car's lower body seen from the side.
+    // A lofted body: a rounded section along z following the side view of `profile` (or a plain
+    // wedge whose height drops towards the nose and tail), the width pulled in a little at the
+    // ends and swelling over the arches, the top crowned.
     // Dense enough to dent smoothly: `segments` + 1 stations along the length and 8 ×
     // `subdivisions` points around each section (24 and 6: 25 × 48).
     Builder b;
+    const HullShape shape(s);
     float hw = s.size.x * 0.5f, hh = s.size.y * 0.5f, hl = s.size.z * 0.5f;
     const int stations = std::clamp(s.segments + 1, 13, 257);
     const int around = std::clamp(8 * s.subdivisions, 16, 512);
@@ -600,18 +753,16 @@ Mesh MeshGenerator::CarHull(const MeshGeneratorSpec& s) {
     for (int k = 0; k < stations; ++k) {
         float t = static_cast<float>(k) / (stations - 1);  // 0 tail … 1 nose
         float z = -hl + t * 2 * hl;
-        float endT = std::fabs(t * 2 - 1);                  // 0 middle … 1 ends
-        float nose = t > 0.5f ? 1.0f : 0.75f;               // the nose drops more than the tail
-        float hScale = 1.0f - std::pow(endT, 4.0f) * (1.0f - 0.55f * nose) * 0.9f;
-        float wScale = 1.0f - std::pow(endT, 6.0f) * 0.12f;
-        float bottom = -hh, top = -hh + 2 * hh * hScale;
-        float ch = (top - bottom) * 0.5f, cy = (top + bottom) * 0.5f;
-        auto sec = RoundedSection(hw * wScale, ch, s.roundness + endT * 0.2f, 3, 0.08f);
         std::vector<Vector3> ring;
-        for (auto& p : sec) ring.push_back({p.x, cy + p.y, z});
+        for (auto& p : shape.Section(shape.At(z, t))) ring.push_back({p.x, p.y, z});
         rings.push_back(ring);
     }
     DensifyRings(rings, around);
+    if (s.crown > 0)
+        for (auto& ring : rings) {
+            const HullShape::Station st = shape.At(ring[0].z);  // every point of a ring shares its z
+            for (Vector3& p : ring) p.y += shape.CrownLift(st, p.x, p.y);
+        }
     CutArches(rings, s, hw, hh);
     LoftRings(b, 0, rings, true);
     Mesh m = b.Done(s.offset);
@@ -619,17 +770,125 @@ Mesh MeshGenerator::CarHull(const MeshGeneratorSpec& s) {
     return m;
 }
 
+Mesh MeshGenerator::CarPanel(const MeshGeneratorSpec& s) {
+    // A shell laid on the hull: the hull's surface over the panel's region as a grid of cells no
+    // longer than 10 cm (at least `subdivisions` along the longer side), moved out along the
+    // surface's normal by the gap, with an inner face `panelThickness` below and edges joining them.
+    Builder b;
+    const HullShape hull(s);
+    const bool top = s.panel == "top";
+    const float side = s.panel == "left" ? -1.0f : 1.0f;
+    const Vector3 lo = s.panelMin, hi = s.panelMax;
+    // Along the top the grid follows the centre line's length, so a steep nose or hatch gets as
+    // many rows as a flat bonnet.
+    std::vector<float> zs, lengths;
+    const int samples = 64;
+    for (int k = 0; k <= samples; ++k) {
+        const float z = lo.z + (hi.z - lo.z) * static_cast<float>(k) / samples;
+        const float y = top ? hull.Top(0, z) : 0.0f;
+        if (!zs.empty()) {
+            const float dz = z - zs.back(), dy = y - (top ? hull.Top(0, zs.back()) : 0.0f);
+            lengths.push_back(lengths.back() + std::sqrt(dz * dz + dy * dy));
+        } else {
+            lengths.push_back(0);
+        }
+        zs.push_back(z);
+    }
+    const float extentV = lengths.back(), extentU = top ? hi.x - lo.x : hi.y - lo.y;
+    const float cell = std::min(0.1f, std::max(extentU, extentV) / static_cast<float>(std::clamp(s.subdivisions, 1, 64)));
+    const int nu = std::clamp(static_cast<int>(std::ceil(extentU / std::max(cell, 1e-3f))), 2, 128);
+    const int nv = std::clamp(static_cast<int>(std::ceil(extentV / std::max(cell, 1e-3f))), 2, 128);
+    const auto zAt = [&](float f) {
+        const float want = f * extentV;
+        size_t k = 1;
+        while (k + 1 < lengths.size() && lengths[k] < want) ++k;
+        const float span = std::max(1e-6f, lengths[k] - lengths[k - 1]);
+        return zs[k - 1] + (zs[k] - zs[k - 1]) * Mathf::Clamp01((want - lengths[k - 1]) / span);
+    };
+    std::vector<Vector3> surface;
+    for (int j = 0; j <= nv; ++j) {
+        const float z = zAt(static_cast<float>(j) / nv);
+        for (int i = 0; i <= nu; ++i) {
+            const float u = static_cast<float>(i) / nu;
+            if (top) {
+                const float x = lo.x + (hi.x - lo.x) * u;
+                surface.push_back({x, hull.Top(x, z), z});
+            } else {
+                const Vector2 f = hull.Flank(lo.y + (hi.y - lo.y) * u, z);
+                surface.push_back({side * f.x, f.y, z});
+            }
+        }
+    }
+    const auto at = [&](int i, int j) { return static_cast<size_t>(j * (nu + 1) + i); };
+    const Vector3 outward = top ? Vector3{0, 1, 0} : Vector3{side, 0, 0};
+    std::vector<Vector3> normals(surface.size());
+    for (int j = 0; j <= nv; ++j)
+        for (int i = 0; i <= nu; ++i) {
+            const Vector3 du = surface[at(std::min(i + 1, nu), j)] - surface[at(std::max(i - 1, 0), j)];
+            const Vector3 dv = surface[at(i, std::min(j + 1, nv))] - surface[at(i, std::max(j - 1, 0))];
+            Vector3 n = Vector3::Cross(du, dv).Normalized();
+            if (Vector3::Dot(n, outward) < 0) n = n * -1.0f;
+            if (n.SqrMagnitude() < 0.5f) n = outward;
+            normals[at(i, j)] = n;
+        }
+    const Quaternion back = Quaternion::Euler(s.panelTilt, 0, 0).Inverse();
+    const auto local = [&](Vector3 p) { return back * (p - s.panelOrigin); };
+    std::vector<Vector3> outer(surface.size()), inner(surface.size());
+    for (size_t k = 0; k < surface.size(); ++k) {
+        outer[k] = local(surface[k] + normals[k] * s.panelGap);
+        inner[k] = local(surface[k] + normals[k] * (s.panelGap - s.panelThickness));
+    }
+    const Vector3 out = back * outward;
+    // Corners in order round the quad; wound so the face looks towards `facing`.
+    const auto quad = [&](uint32_t a, uint32_t c, uint32_t d, uint32_t e, Vector3 facing) {
+        const Vector3 n = Vector3::Cross(b.m.vertices[c] - b.m.vertices[a], b.m.vertices[d] - b.m.vertices[a]);
+        if (Vector3::Dot(n, facing) >= 0) b.Quad(0, a, c, d, e); else b.Quad(0, a, e, d, c);
+    };
+    for (int face = 0; face < 2; ++face) {
+        const std::vector<Vector3>& pts = face == 0 ? outer : inner;
+        const uint32_t base = static_cast<uint32_t>(b.m.vertices.size());
+        for (int j = 0; j <= nv; ++j)
+            for (int i = 0; i <= nu; ++i)
+                b.V(pts[at(i, j)], face == 0 ? out : out * -1.0f, {static_cast<float>(i) / nu, static_cast<float>(j) / nv});
+        const auto idx = [&](int i, int j) { return base + static_cast<uint32_t>(at(i, j)); };
+        for (int j = 0; j < nv; ++j)
+            for (int i = 0; i < nu; ++i)
+                quad(idx(i, j), idx(i, j + 1), idx(i + 1, j + 1), idx(i + 1, j), face == 0 ? out : out * -1.0f);
+    }
+    // The edges: a strip round the rim, each quad facing away from the panel's middle.
+    Vector3 middle{};
+    for (const Vector3& p : outer) middle += p;
+    middle = middle / static_cast<float>(outer.size());
+    std::vector<size_t> rim;
+    for (int i = 0; i < nu; ++i) rim.push_back(at(i, 0));
+    for (int j = 0; j < nv; ++j) rim.push_back(at(nu, j));
+    for (int i = nu; i > 0; --i) rim.push_back(at(i, nv));
+    for (int j = nv; j > 0; --j) rim.push_back(at(0, j));
+    for (size_t k = 0; k < rim.size(); ++k) {
+        const size_t p = rim[k], q = rim[(k + 1) % rim.size()];
+        const Vector3 facing = (outer[p] + outer[q]) * 0.5f - middle;
+        const uint32_t a = b.V(outer[p], facing.Normalized(), {0, 0}), c = b.V(outer[q], facing.Normalized(), {1, 0});
+        const uint32_t d = b.V(inner[q], facing.Normalized(), {1, 1}), e = b.V(inner[p], facing.Normalized(), {0, 1});
+        quad(a, c, d, e, facing);
+    }
+    Mesh m = b.Done(s.offset);
+    m.RecalculateNormals();
+    return m;
+}
+
 Mesh MeshGenerator::CarCabin(const MeshGeneratorSpec& s) {
-    // The greenhouse: a roof (body) on four sloped glass sides; the windscreen leans back more
-    // than the rear window.
+    // The greenhouse: a roof (body) on four sloped glass sides; `roofFront` and `roofBack` set
+    // how far the windscreen and the rear window lean (the defaults lean the windscreen back more
+    // than the rear window), `crown` bows the roof up across its width.
     // Every face a grid of `subdivisions` × `subdivisions` quads, so the roof and glass can dent.
     Builder b(2);
     const int div = std::clamp(s.subdivisions, 1, 64);
     float hw = s.size.x * 0.5f, h = s.size.y, hl = s.size.z * 0.5f;
     float tw = hw * (1.0f - Mathf::Clamp01(s.cabinTaper));
-    float front = hl * 0.45f, back = hl * 0.75f;  // roof length from the base
+    const float roofFront = hl * Mathf::Clamp(s.roofFront, -1.0f, 1.0f);
+    const float roofBack = std::min(roofFront - 0.05f, hl * Mathf::Clamp(s.roofBack, -1.0f, 1.0f));
     Vector3 bfl{-hw, 0, hl}, bfr{hw, 0, hl}, bbl{-hw, 0, -hl}, bbr{hw, 0, -hl};
-    Vector3 tfl{-tw, h, hl - (hl - front) - front * 0.6f}, tfr{tw, h, tfl.z}, tbl{-tw, h, -back * 0.85f}, tbr{tw, h, tbl.z};
+    Vector3 tfl{-tw, h, roofFront}, tfr{tw, h, tfl.z}, tbl{-tw, h, roofBack}, tbr{tw, h, tbl.z};
     Color glass{0.1f, 0.14f, 0.18f, 0.55f};
     b.GridQuad(1, bfr, tfr, tfl, bfl, div, glass);   // windscreen (faces +z)
     b.GridQuad(1, bbl, tbl, tbr, bbr, div, glass);   // rear window
@@ -637,11 +896,24 @@ Mesh MeshGenerator::CarCabin(const MeshGeneratorSpec& s) {
     b.GridQuad(1, bbr, tbr, tfr, bfr, div, glass);   // right windows
     // Roof slightly thicker than the glass edges, with a small overhang.
     Vector3 up{0, 0.04f, 0};
+    const auto crownAt = [&](float x) { return s.crown > 0 ? Vector3{0, s.crown * Mathf::Clamp01(1.0f - (x / tw) * (x / tw)), 0} : Vector3{}; };
+    const uint32_t roof = static_cast<uint32_t>(b.m.vertices.size());
     b.GridQuad(0, tbl + up, tfl + up, tfr + up, tbr + up, div);
+    for (size_t k = roof; k < b.m.vertices.size(); ++k) b.m.vertices[k] += crownAt(b.m.vertices[k].x);
     b.FlatQuad(0, tfl, tfl + up, tbl + up, tbl);
     b.FlatQuad(0, tbr, tbr + up, tfr + up, tfr);
-    b.FlatQuad(0, tfr, tfr + up, tfl + up, tfl);
-    b.FlatQuad(0, tbl, tbl + up, tbr + up, tbr);
+    if (s.crown > 0) {
+        // The roof's front and back edges rise with the crown, in as many pieces as the roof has.
+        for (int i = 0; i < div; ++i) {
+            const float x0 = -tw + 2 * tw * static_cast<float>(i) / div, x1 = -tw + 2 * tw * static_cast<float>(i + 1) / div;
+            const Vector3 f0{x0, h, tfl.z}, f1{x1, h, tfl.z}, r0{x0, h, tbl.z}, r1{x1, h, tbl.z};
+            b.FlatQuad(0, f1, f1 + up + crownAt(x1), f0 + up + crownAt(x0), f0);
+            b.FlatQuad(0, r0, r0 + up + crownAt(x0), r1 + up + crownAt(x1), r1);
+        }
+    } else {
+        b.FlatQuad(0, tfr, tfr + up, tfl + up, tfl);
+        b.FlatQuad(0, tbl, tbl + up, tbr + up, tbr);
+    }
     // Pillars: thin body strips on the glass corners so the glass reads as windows.
     auto pillar = [&](Vector3 a, Vector3 c, Vector3 outward) {
         Vector3 side = Vector3::Cross(c - a, outward).Normalized() * 0.05f;
@@ -653,6 +925,19 @@ Mesh MeshGenerator::CarCabin(const MeshGeneratorSpec& s) {
     pillar(bbl, tbl, Vector3(-1, 0, -1).Normalized());
     pillar(bbr, tbr, Vector3(1, 0, -1).Normalized());
     return b.Done(s.offset);
+}
+
+Mesh MeshGenerator::Tray(Vector3 size, float wall, int subdivisions) {
+    // Floor, two sides and a front wall, `wall` m thick, inside `size`; open at the top and at -z.
+    Builder b;
+    const Vector3 h = size * 0.5f;
+    const float t = Mathf::Clamp(wall, 0.005f, std::min({h.x, h.y, h.z}));
+    const int div = Mathf::Clamp(subdivisions, 1, 64);
+    b.BoxFaces(0, {0, -h.y + t * 0.5f, 0}, {h.x, t * 0.5f, h.z}, div);
+    b.BoxFaces(0, {-h.x + t * 0.5f, 0, 0}, {t * 0.5f, h.y, h.z}, div);
+    b.BoxFaces(0, {h.x - t * 0.5f, 0, 0}, {t * 0.5f, h.y, h.z}, div);
+    b.BoxFaces(0, {0, 0, h.z - t * 0.5f}, {h.x - t, h.y, t * 0.5f}, div);
+    return b.Done();
 }
 
 Mesh MeshGenerator::Bumper(const MeshGeneratorSpec& s) {
@@ -718,7 +1003,7 @@ std::shared_ptr<Mesh> MeshGenerator::Generate(const MeshGeneratorSpec& s, std::s
     if (auto it = cache.find(key); it != cache.end()) return it->second;
     Mesh m;
     const std::string& k = s.kind;
-    bool sizeNeeded = k == "box" || k == "subdivided_box" || k == "ramp" || k == "car_hull" || k == "car_cabin" || k == "bumper" || k == "lamp";
+    bool sizeNeeded = k == "box" || k == "subdivided_box" || k == "ramp" || k == "car_hull" || k == "car_cabin" || k == "car_panel" || k == "tray" || k == "bumper" || k == "lamp";
     if (sizeNeeded && !Positive(s.size)) return fail("\"size\" must be three positive numbers");
     if ((k == "sphere" || k == "cylinder" || k == "wheel") && !(s.radius > 0 && std::isfinite(s.radius)))
         return fail("\"radius\" must be positive");
@@ -728,6 +1013,7 @@ std::shared_ptr<Mesh> MeshGenerator::Generate(const MeshGeneratorSpec& s, std::s
         return fail("\"subdivisions\" is at most " + std::to_string(MeshGeneratorSpec::kMaxSubdivisions) + ", got " + std::to_string(s.subdivisions));
     if (k == "box") m = Box(s.size);
     else if (k == "subdivided_box") m = SubdividedBox(s.size, s.subdivisions);
+    else if (k == "tray") m = Tray(s.size, s.width, s.subdivisions);
     else if (k == "sphere") m = Sphere(s.radius, s.segments);
     else if (k == "cylinder") {
         if (!(s.height > 0)) return fail("\"height\" must be positive");
@@ -752,10 +1038,19 @@ std::shared_ptr<Mesh> MeshGenerator::Generate(const MeshGeneratorSpec& s, std::s
         m = Terrain(s);
     } else if (k == "car_hull") m = CarHull(s);
     else if (k == "car_cabin") m = CarCabin(s);
+    else if (k == "car_panel") {
+        if (s.panel != "top" && s.panel != "left" && s.panel != "right")
+            return fail("\"panel\" must be top, left or right, got \"" + s.panel + "\"");
+        if (!(s.panelMax.z > s.panelMin.z) || (s.panel == "top" ? !(s.panelMax.x > s.panelMin.x) : !(s.panelMax.y > s.panelMin.y)))
+            return fail("\"panelMin\" must be below \"panelMax\" along z and across the panel");
+        if (!(s.panelThickness > 0) || !std::isfinite(s.panelGap) || !std::isfinite(s.panelTilt) || !s.panelOrigin.IsFinite())
+            return fail("\"panelThickness\" must be positive and the panel's place finite");
+        m = CarPanel(s);
+    }
     else if (k == "bumper") m = Bumper(s);
     else if (k == "lamp") m = Lamp(s);
-    else return fail("unknown kind (expected box, subdivided_box, sphere, cylinder, wheel, ramp, plane, road, terrain, car_hull, car_cabin, bumper or lamp)");
-    if (k != "road" && k != "terrain" && k != "car_hull" && k != "car_cabin" && k != "bumper" && k != "lamp" && s.offset.SqrMagnitude() > 0) {
+    else return fail("unknown kind (expected box, subdivided_box, sphere, cylinder, wheel, ramp, plane, road, terrain, car_hull, car_cabin, car_panel, tray, bumper or lamp)");
+    if (k != "road" && k != "terrain" && k != "car_hull" && k != "car_cabin" && k != "car_panel" && k != "bumper" && k != "lamp" && s.offset.SqrMagnitude() > 0) {
         for (auto& v : m.vertices) v += s.offset;
         m.RecalculateBounds();
     }

@@ -8,6 +8,10 @@
 //    "kerbWidth": 0.6, "segments": 120}
 //   {"kind": "terrain", "size": [200, 20, 200], "resolution": 65, "heights": [...] or "seed": 3}
 //   {"kind": "car_hull", "size": [1.8, 0.7, 4.2]}
+//   {"kind": "car_hull", "size": [1.8, 0.7, 4.2], "profile": [[0, 0.1, 0.8], [0.5, 0, 1], [1, 0.15, 0.7]],
+//    "crown": 0.04, "archFlare": 0.04}
+//   {"kind": "car_panel", "size": [1.8, 0.7, 4.2], "profile": [...], "panel": "top",
+//    "panelMin": [-0.7, 0, 1.0], "panelMax": [0.7, 0, 1.9], "panelOrigin": [0, 0.3, 1.45], "panelTilt": 9}
 //
 // Sub-meshes (material slots) per kind are listed with Generate; generated meshes with equal
 // records are built once and shared (a MeshFilter copies before writing).
@@ -28,11 +32,11 @@ struct MeshGeneratorSpec {
     static constexpr int kMaxSubdivisions = 256;
 
     // "box", "subdivided_box", "sphere", "cylinder", "wheel", "ramp", "plane", "car_hull",
-    // "car_cabin", "bumper", "lamp", "road", "terrain"; empty = no generated mesh.
+    // "car_cabin", "car_panel", "tray", "bumper", "lamp", "road", "terrain"; empty = no generated mesh.
     std::string kind;
     Vector3 size{1, 1, 1};        // m, full extents along local x, y, z (box, ramp, plane, hull…)
     float radius = 0.5f;          // m (sphere, cylinder, wheel, lamp)
-    float width = 0.25f;          // m (wheel tread width, road width)
+    float width = 0.25f;          // m (wheel tread width, road width, tray wall)
     float height = 1.0f;          // m (cylinder length along local y)
     int segments = 24;            // around a circle, or along a road
     int subdivisions = 4;         // per face edge (subdivided_box, plane)
@@ -62,6 +66,29 @@ struct MeshGeneratorSpec {
     std::vector<float> arches;
     float archRadius = 0.0f;
     float archCentre = 0.0f;
+    // car_hull side view: stations (t, bottom, top), t from 0 at the tail to 1 at the nose, bottom
+    // and top as fractions of size.y above the hull's lowest point, joined by a smooth curve that
+    // never overshoots its stations. Empty: a plain wedge dropping towards both ends.
+    std::vector<Vector3> profile;
+    float crown = 0.0f;           // m the top (and the cabin's roof) rises at the middle
+    float archFlare = 0.0f;       // m the flanks bulge out over each arch
+    // car_cabin: where the roof starts and ends along z, as fractions of the half length
+    float roofFront = 0.18f;
+    float roofBack = -0.6375f;
+    // car_panel: a body panel (bonnet, door, boot lid) shaped to the car_hull of the same size,
+    // profile, roundness, crown and flare: the hull's surface over a region, `panelGap` m proud
+    // of it and `panelThickness` m thick. "top" covers panelMin.x … panelMax.x across and
+    // panelMin.z … panelMax.z along the top; "left" and "right" cover panelMin.y … panelMax.y and
+    // the z range on that flank. The mesh is in the panel's own frame: hull-space points minus
+    // `panelOrigin`, turned back by `panelTilt` degrees about x (the panel object's position and
+    // rotation, both relative to the hull).
+    std::string panel = "top";
+    Vector3 panelMin{0, 0, 0};
+    Vector3 panelMax{0, 0, 0};
+    Vector3 panelOrigin{0, 0, 0};
+    float panelTilt = 0.0f;
+    float panelThickness = 0.025f;
+    float panelGap = 0.012f;
 
     void Reflect(Reflector& r);
     bool empty() const { return kind.empty(); }
@@ -90,9 +117,15 @@ public:
     static Mesh Terrain(const MeshGeneratorSpec& spec);
     static Mesh CarHull(const MeshGeneratorSpec& spec);
     static Mesh CarCabin(const MeshGeneratorSpec& spec);
+    static Mesh CarPanel(const MeshGeneratorSpec& spec);
     static Mesh Bumper(const MeshGeneratorSpec& spec);
+    // An open-topped box, open at -z too (a pickup's bed, closed by its tailgate), walls `wall` thick.
+    static Mesh Tray(Vector3 size, float wall, int subdivisions);
     static Mesh Lamp(const MeshGeneratorSpec& spec);
 
+    // The top of a car_hull record at local (x, z), m: the surface the hull's mesh shows there
+    // (its top edge, crown included; wheel arches aside).
+    static float HullTop(const MeshGeneratorSpec& spec, float x, float z);
     // Height of a terrain record at local (x, z), m (the same surface the mesh shows).
     static float TerrainHeight(const MeshGeneratorSpec& spec, float x, float z);
     static void ClearCache();

@@ -6,6 +6,8 @@
 # Running it again replaces what it added before. docs/damage.md lists the values.
 import json, math, os, sys
 
+from hull_shape import Hull, panel_mesh
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 BASE_CARS = ["hatchback", "coupe", "awd", "pickup"]
 
@@ -19,15 +21,9 @@ def comp(o, t):
         if c['type'] == t: return c
     return None
 
-def hull_top(hull_y, size, z):
-    # The hull generator's height profile (see MeshGenerator::CarHull).
-    hh, hl = size[1] / 2, size[2] / 2
-    t = (z + hl) / (2 * hl)
-    t = min(max(t, 0), 1)
-    endT = abs(t * 2 - 1)
-    nose = 1.0 if t > 0.5 else 0.75
-    hScale = 1 - endT ** 4 * (1 - 0.55 * nose) * 0.9
-    return hull_y - hh + 2 * hh * hScale
+def hull_top(hull_y, gen, z):
+    # The top of the hull's middle line at z (MeshGenerator::CarHull, hull_shape.py).
+    return hull_y + Hull(gen).top(0, z)
 
 def r4(v): return [round(x, 4) for x in v]
 
@@ -41,11 +37,12 @@ TEAR_SPEED = 30.0  # m/s
 STEP = 0.02        # s
 def break_force(mass): return round(mass * TEAR_SPEED / STEP)
 
-def panel(name, pos, rot, size, color, mass, loose, joint, checks, div=8):
+def panel(name, pos, rot, size, color, mass, loose, joint, checks, div=8, mesh=None):
+    # mesh: the panel's shape on the hull (hull_shape.panel_mesh); a flat box without one.
     return {
         "name": name, "layer": VEHICLE, "position": r4(pos), "rotation": r4(rot),
         "components": [
-            {"type": "MeshFilter", "generator": {"kind": "subdivided_box", "size": r4(size), "subdivisions": div}},
+            {"type": "MeshFilter", "generator": mesh or {"kind": "subdivided_box", "size": r4(size), "subdivisions": div}},
             {"type": "MeshRenderer", "materials": [{"color": color, "smoothness": 0.6}]},
             {"type": "BoxCollider", "enabled": False, "size": r4(size),
              "material": {"dynamicFriction": 0.4, "staticFriction": 0.4, "bounciness": 0.05}},
@@ -112,14 +109,16 @@ def rig(path):
     body['children'] = [c for c in body['children'] if c['name'] not in ('Bonnet', 'DoorL', 'DoorR', 'BootLid', 'Tailgate')]
     # Bonnet: from the windscreen to just short of the nose, following the hull's slope.
     z0, z1 = cabinFront, L / 2 - 0.18
-    y0, y1 = hull_top(hy, hg['size'], z0), hull_top(hy, hg['size'], z1)
+    y0, y1 = hull_top(hy, hg, z0), hull_top(hy, hg, z1)
     length = math.hypot(z1 - z0, y0 - y1)
     tilt = math.degrees(math.atan2(y0 - y1, z1 - z0))
     bw = W * 0.84
-    body['children'].append(panel("Bonnet", [0, (y0 + y1) / 2 + 0.012, (z0 + z1) / 2], [tilt, 0, 0],
+    pos = [0, (y0 + y1) / 2 + 0.012, (z0 + z1) / 2]
+    body['children'].append(panel("Bonnet", pos, [tilt, 0, 0],
                                   [bw, 0.025, length], color, 12, 40,
                                   hinge([0, 0, -length / 2], [1, 0, 0], -75, 2),
-                                  [[-bw * 0.35, 0, length * 0.3], [bw * 0.35, 0, length * 0.3], [0, 0, 0], [0, 0, -length * 0.35]]))
+                                  [[-bw * 0.35, 0, length * 0.3], [bw * 0.35, 0, length * 0.3], [0, 0, 0], [0, 0, -length * 0.35]],
+                                  mesh=panel_mesh(hull, "top", [-bw / 2, 0, z0], [bw / 2, 0, z1], pos, tilt)))
     # Front doors: the front half of the cabin's length, hinged at their front edge.
     dl = min(1.15, cs[2] * 0.55)
     dz = cabinFront - dl / 2 - 0.05
@@ -127,11 +126,16 @@ def rig(path):
     # flat door would stand out like a fin.
     dh = H - 0.22
     dy = hy - 0.01
+    # Its frame sits on the flank at its middle.
+    dx = Hull(hg).flank(dy - hy, dz) + 0.012
     for name, side in (('DoorL', -1), ('DoorR', 1)):
         lo, hi = (-2, 70) if side < 0 else (-70, 2)
-        body['children'].append(panel(name, [side * (W / 2 + 0.012), dy, dz], [0, 0, 0], [0.025, dh, dl], color, 20, 50,
+        pos = [side * dx, dy, dz]
+        body['children'].append(panel(name, pos, [0, 0, 0], [0.025, dh, dl], color, 20, 50,
                                       hinge([0, 0, dl / 2], [0, 1, 0], lo, hi),
-                                      [[0, 0, dl * 0.3], [0, 0, -dl * 0.3], [0, dh * 0.3, 0]]))
+                                      [[0, 0, dl * 0.3], [0, 0, -dl * 0.3], [0, dh * 0.3, 0]],
+                                      mesh=panel_mesh(hull, "left" if side < 0 else "right", [0, dy - dh / 2, dz - dl / 2],
+                                                      [0, dy + dh / 2, dz + dl / 2], pos, 0)))
     bed = find(body, 'Bed')
     if bed:
         # The pickup's tailgate: the bed's back wall, hinged along its bottom edge.
@@ -143,13 +147,15 @@ def rig(path):
     else:
         # Boot lid: from the rear window to just short of the tail, hinged at its front edge.
         z0, z1 = cabinRear, -L / 2 + 0.16
-        y0, y1 = hull_top(hy, hg['size'], z0), hull_top(hy, hg['size'], z1)
+        y0, y1 = hull_top(hy, hg, z0), hull_top(hy, hg, z1)
         length = math.hypot(z0 - z1, y0 - y1)
         tilt = -math.degrees(math.atan2(y0 - y1, z0 - z1))
-        body['children'].append(panel("BootLid", [0, (y0 + y1) / 2 + 0.012, (z0 + z1) / 2], [tilt, 0, 0],
+        pos = [0, (y0 + y1) / 2 + 0.012, (z0 + z1) / 2]
+        body['children'].append(panel("BootLid", pos, [tilt, 0, 0],
                                       [W * 0.8, 0.025, length], color, 10, 35,
                                       hinge([0, 0, length / 2], [1, 0, 0], -2, 75),
-                                      [[-W * 0.3, 0, 0], [W * 0.3, 0, 0], [0, 0, -length * 0.3]]))
+                                      [[-W * 0.3, 0, 0], [W * 0.3, 0, 0], [0, 0, -length * 0.3]],
+                                      mesh=panel_mesh(hull, "top", [-W * 0.4, 0, z1], [W * 0.4, 0, z0], pos, tilt)))
     json.dump(d, open(path, 'w'), indent=1)
     open(path, 'a').write('\n')
 

@@ -1,7 +1,13 @@
 #!/usr/bin/env python3
 # The police and rally cars are built from the coupe and the AWD: run after tuning either of those
-# (python3 content/templates/cars/derive_cars.py) so the two stay in step with their base.
+# (python3 content/templates/cars/derive_cars.py) so the two stay in step with their base. Each
+# gets its own body (add_body.py's looks, a saloon for the police car) and the damage rig laid
+# on it (add_damage.py).
 import json, os
+
+from add_body import body_details
+from add_damage import rig
+from hull_shape import Hull
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 
@@ -35,8 +41,15 @@ def roof(root):
     # The cabin's roof: its height above the car's origin and its middle along z (MeshGenerator::CarCabin).
     cabin = find(find(root, "Body"), "Cabin")
     cs = comp(cabin, "MeshFilter")["generator"]["size"]; cp = cabin["position"]
+    g = comp(cabin, "MeshFilter")["generator"]
     hl = cs[2] / 2
-    return cp[1] + cs[1] + 0.04, cp[2] + (0.18 - 0.6375) * hl / 2, cs
+    return cp[1] + cs[1] + 0.04 + g.get("crown", 0), cp[2] + (g.get("roofFront", 0.18) + g.get("roofBack", -0.6375)) * hl / 2, cs
+def reshape(n, d, look):
+    # The derived car's own body and its panels on it.
+    save(n, d)
+    body_details(os.path.join(HERE, n + ".json"), look)
+    rig(os.path.join(HERE, n + ".json"))
+    return load(n)
 def part(name, pos, gen, mats, rot=None):
     o = {"name": name, "layer": 8, "position": [round(v, 4) for v in pos],
          "components": [{"type": "MeshFilter", "generator": gen},
@@ -59,6 +72,7 @@ for w in wheels(r):
     wc = comp(w, "WheelCollider"); wh = comp(w, "Wheel")
     if "suspensionSpring" in wc: wc["suspensionSpring"]["spring"] = round(wc["suspensionSpring"]["spring"] * scale)
     if "MaxBrakeTorque" in wh: wh["MaxBrakeTorque"] = round(wh["MaxBrakeTorque"] * scale)
+d = reshape("police", d, "police"); r = d["objects"][0]
 # A roof bar of red and blue lenses, lit, so the police car is known at a glance.
 top, rz, cs = roof(r)
 body = find(r, "Body")
@@ -86,12 +100,15 @@ for w in wheels(r):
         if f in wc and "asymptoteValue" in wc[f]:
             wc[f]["asymptoteValue"] = round(min(wc[f]["extremumValue"] * 0.9, wc[f]["asymptoteValue"] + 0.1), 3)
     if "MaxBrakeTorque" in wh: wh["MaxBrakeTorque"] = round(wh["MaxBrakeTorque"] * scale)
-# A pod of four round spot lamps across the nose and a roof scoop: the rally car's own face.
+d = reshape("rally", d, "rally"); r = d["objects"][0]
+# A pod of four round spot lamps across the nose, standing on its front edge, and a roof scoop:
+# the rally car's own face.
 body = find(r, "Body")
 hull = find(body, "Hull")
-hs = comp(hull, "MeshFilter")["generator"]["size"]; hp = hull["position"]
+hg = comp(hull, "MeshFilter")["generator"]; hs = hg["size"]; hp = hull["position"]
+podZ = hs[2] / 2 - 0.12
 for i, x in enumerate((-0.48, -0.16, 0.16, 0.48)):
-    body["children"].append(part("PodLamp%d" % i, [x, hp[1] + hs[1] * 0.5 - 0.02, hp[2] + hs[2] / 2 - 0.12],
+    body["children"].append(part("PodLamp%d" % i, [x, hp[1] + Hull(hg).top(x, podZ) + 0.07, hp[2] + podZ],
                                  {"kind": "lamp", "size": [0.2, 0.2, 0.09], "radius": 0.1, "segments": 16},
                                  [DARK, {"color": [1, 0.97, 0.85, 1], "smoothness": 0.9}]))
 top, rz, cs = roof(r)

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
 #include "engine/core/MeshGenerator.h"
+#include "engine/math/Quaternion.h"
 
 namespace tg {
 namespace {
@@ -41,6 +43,31 @@ MeshGeneratorSpec Arched() {
     s.archCentre = -0.36f;
     return s;
 }
+
+// A coupe-like hull: a profiled side view (low nose, flat top, a lip at the tail), crowned, with
+// flares over its arches.
+MeshGeneratorSpec Profiled() {
+    MeshGeneratorSpec s = Arched();
+    s.profile = {{0, 0.12f, 0.93f}, {0.03f, 0.03f, 1.03f}, {0.11f, 0, 1}, {0.58f, 0, 1}, {0.78f, 0, 0.92f},
+                 {0.95f, 0.04f, 0.83f}, {1, 0.14f, 0.78f}};
+    s.roundness = 0.45f;
+    s.crown = 0.04f;
+    s.archFlare = 0.05f;
+    return s;
+}
+
+// A panel record laid on `hull`: its region and its frame (origin and tilt, relative to the hull).
+MeshGeneratorSpec PanelOn(const MeshGeneratorSpec& hull, const char* side, Vector3 lo, Vector3 hi, Vector3 origin, float tilt) {
+    MeshGeneratorSpec s = hull;
+    s.kind = "car_panel";
+    s.panel = side;
+    s.panelMin = lo;
+    s.panelMax = hi;
+    s.panelOrigin = origin;
+    s.panelTilt = tilt;
+    return s;
+}
+MeshGeneratorSpec Bonnet() { return PanelOn(Profiled(), "top", {-0.7f, 0, 0.5f}, {0.7f, 0, 1.8f}, {0, 0.3f, 1.15f}, 4); }
 
 struct Case {
     const char* name;
@@ -117,7 +144,10 @@ INSTANTIATE_TEST_SUITE_P(Kinds, Generated, ::testing::Values(
     Case{"plane", Spec("plane", {10, 0, 20}), false, 1, {10, 0, 20}},
     Case{"car_hull", Spec("car_hull", {1.8f, 0.7f, 4.2f}), true, 1, {1.8f, 0.7f, 4.2f}},
     Case{"car_hull_with_arches", Arched(), true, 1, {1.72f, 0.62f, 3.95f}},
+    Case{"car_hull_profiled", Profiled(), true, 1, {0, 0, 0}},
     Case{"car_cabin", Spec("car_cabin", {1.5f, 0.5f, 2.0f}), false, 2, {0, 0, 0}},
+    Case{"car_panel", Bonnet(), true, 1, {0, 0, 0}},
+    Case{"tray", Spec("tray", {1.9f, 0.45f, 2.0f}), true, 1, {1.9f, 0.45f, 2.0f}},
     Case{"bumper", Spec("bumper", {1.8f, 0.3f, 0.3f}), true, 1, {0, 0, 0}},
     Case{"lamp", Spec("lamp", {0.3f, 0.15f, 0.1f}), false, 2, {0, 0, 0}},
     Case{"road", Road(), false, 3, {0, 0, 0}},
@@ -134,6 +164,10 @@ TEST(MeshGeneratorErrors, BadRecordsAreRefusedWithAReason) {
     MeshGeneratorSpec badHeights = Terrain();
     badHeights.heights = {1, 2, 3};
     MeshGeneratorSpec unknown = Spec("teapot");
+    MeshGeneratorSpec sidewaysPanel = Bonnet();
+    sidewaysPanel.panel = "underneath";
+    MeshGeneratorSpec emptyPanel = Bonnet();
+    emptyPanel.panelMax.z = emptyPanel.panelMin.z;
     const Row rows[] = {
         {"no kind", noKind, "no kind"},
         {"zero-sized box", zeroBox, "size"},
@@ -141,6 +175,8 @@ TEST(MeshGeneratorErrors, BadRecordsAreRefusedWithAReason) {
         {"road with one point", shortRoad, "points"},
         {"terrain with too few heights", badHeights, "heights"},
         {"unknown kind", unknown, "unknown kind"},
+        {"panel on no side", sidewaysPanel, "top, left or right"},
+        {"panel of no length", emptyPanel, "panelMin"},
     };
     for (const Row& r : rows) {
         std::string err;
@@ -313,6 +349,81 @@ TEST(MeshGeneratorCarHull, WheelArchesAreRoundNotchesInTheFlanks) {
     for (const Vector3& v : m->vertices)
         if (std::fabs(v.x) < 0.3f * hw && std::fabs(v.z - s.arches[0]) < 0.05f) floor = std::min(floor, v.y);
     EXPECT_NEAR(floor, bottom, 1e-3f) << "the floor between the wheels is untouched";
+}
+
+// The side view passes through the profile's stations and stays between neighbouring stations'
+// heights (no bump before a steep tail); the crown lifts the middle of the top, not its edges.
+TEST(MeshGeneratorCarHull, AProfiledHullFollowsItsSideViewAndItsCrown) {
+    const MeshGeneratorSpec s = Profiled();
+    auto m = MeshGenerator::Generate(s);
+    ASSERT_TRUE(m);
+    const float hh = s.size.y / 2, hl = s.size.z / 2;
+    // Highest point within 1 cm of z over the middle of the top (|x| < 5 cm), and near its edge.
+    auto topAt = [&](float z, float maxX) {
+        float top = -1e9f;
+        for (const Vector3& v : m->vertices)
+            if (std::fabs(v.x) < maxX && std::fabs(v.z - z) < 0.045f) top = std::max(top, v.y);
+        return top;
+    };
+    for (size_t k = 0; k < s.profile.size(); ++k) {
+        const Vector3 key = s.profile[k];
+        const float z = std::clamp(-hl + key.x * 2 * hl, -hl + 0.01f, hl - 0.01f);
+        SCOPED_TRACE(key.x);
+        EXPECT_NEAR(topAt(z, 0.05f), -hh + 2 * hh * key.z + s.crown, 0.02f) << "through the station";
+        EXPECT_NEAR(MeshGenerator::HullTop(s, 0, z), -hh + 2 * hh * key.z + s.crown, 0.01f);
+        if (k + 1 < s.profile.size()) {
+            const Vector3 next = s.profile[k + 1];
+            const float hi = -hh + 2 * hh * std::max(key.z, next.z) + s.crown;
+            for (float f = 0.1f; f < 1; f += 0.2f)
+                EXPECT_LE(MeshGenerator::HullTop(s, 0, -hl + (key.x + (next.x - key.x) * f) * 2 * hl), hi + 1e-4f) << "no overshoot";
+        }
+    }
+    EXPECT_NEAR(topAt(0, 0.05f) - MeshGenerator::HullTop(s, 0.5f, 0), s.crown * 0.5f * 0.5f / (0.86f * 0.86f), 0.003f)
+        << "the crown falls off across the top";
+}
+
+// A panel's outer face lies its gap proud of the hull under it, its inner face inside the hull,
+// whether it sits on the top (a tilted bonnet) or on a flank (a door, its frame at its middle).
+TEST(MeshGeneratorCarPanel, PanelsLieOnTheHullTheyCover) {
+    const MeshGeneratorSpec hullSpec = Profiled();
+    auto hull = MeshGenerator::Generate(hullSpec);
+    ASSERT_TRUE(hull);
+    const MeshGeneratorSpec bonnet = Bonnet();
+    auto b = MeshGenerator::Generate(bonnet);
+    ASSERT_TRUE(b);
+    const Quaternion tilt = Quaternion::Euler(bonnet.panelTilt, 0, 0);
+    // Over the flat middle the gap stands straight up; where the top rounds off at the sides it is
+    // along the slanting normal, so a little more measured upright.
+    float nearest = 1e9f, farthest = -1e9f;
+    for (const Vector3& v : b->vertices) {
+        const Vector3 p = tilt * v + bonnet.panelOrigin;  // back in the hull's space
+        ASSERT_TRUE(p.x > -0.72f && p.x < 0.72f && p.z > 0.48f && p.z < 1.82f) << "inside its region";
+        const float above = p.y - MeshGenerator::HullTop(hullSpec, p.x, p.z);
+        ASSERT_TRUE(above > bonnet.panelGap - bonnet.panelThickness - 0.012f && above < bonnet.panelGap + 0.012f) << p.x << " " << p.z;
+        if (std::fabs(p.x) > 0.5f) continue;
+        nearest = std::min(nearest, above);
+        farthest = std::max(farthest, above);
+    }
+    EXPECT_NEAR(farthest, bonnet.panelGap, 0.003f) << "the outer face follows the hull's curves";
+    EXPECT_NEAR(nearest, bonnet.panelGap - bonnet.panelThickness, 0.003f);
+
+    // A door on the right flank between the arches: each vertex beside the hull's own outermost
+    // point at its height and place.
+    const MeshGeneratorSpec door = PanelOn(hullSpec, "right", {0, -0.2f, -0.5f}, {0, 0.18f, 0.6f}, {0.86f, 0, 0.05f}, 0);
+    auto d = MeshGenerator::Generate(door);
+    ASSERT_TRUE(d);
+    float outer = -1e9f, inner = 1e9f;
+    for (const Vector3& v : d->vertices) {
+        const Vector3 p = v + door.panelOrigin;
+        float flank = -1e9f;
+        for (const Vector3& h : hull->vertices)
+            if (std::fabs(h.y - p.y) < 0.03f && std::fabs(h.z - p.z) < 0.05f) flank = std::max(flank, h.x);
+        ASSERT_GT(flank, 0.7f);
+        outer = std::max(outer, p.x - flank);
+        inner = std::min(inner, p.x - flank);
+    }
+    EXPECT_NEAR(outer, door.panelGap, 0.006f);
+    EXPECT_NEAR(inner, door.panelGap - door.panelThickness, 0.008f);
 }
 
 TEST(MeshGeneratorCache, EqualRecordsShareOneMesh) {
