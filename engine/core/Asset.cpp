@@ -7,6 +7,7 @@
 #include <unordered_map>
 
 #include "engine/core/ContentLoader.h"
+#include "engine/core/EngineState.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Runtime.h"
@@ -24,10 +25,9 @@ struct Cache {
     std::unique_ptr<Scene> holder;  // owns the template trees; never live
     std::set<std::string> loading;  // against a template or asset that includes itself
 };
-Cache& C() {
-    static Cache* c = new Cache;  // never freed: templates outlive every static destructor
-    return *c;
-}
+// The running engine's: its content root, and the templates and settings assets read from it.
+const EngineState<Cache> s_Cache;
+Cache& C() { return s_Cache.Get(); }
 } // namespace
 
 Asset* Internal_LoadAsset(const std::string& name, std::string& error) {

@@ -7,7 +7,6 @@
 #include "engine/core/Asset.h"
 #include "engine/core/EngineState.h"
 #include "engine/core/Log.h"
-#include "engine/core/RunReport.h"
 #include "engine/core/Runtime.h"
 #include "engine/core/Time.h"
 #include "engine/math/Curve.h"
@@ -55,16 +54,14 @@ Engine::Engine(Options o) : m_Options(std::move(o)) {
     EngineStateSet::DropStandIn();
     Resources::SetContentRoot(m_Options.contentRoot);
     Random::InitState(m_Options.seed);
-    Time::Internal_Reset();
-    Time::SetTimeScale(1.0f);
 }
 
 Engine::~Engine() {
     // Every remaining object gets its destroy call while the backends are still installed.
     Runtime::Get().UnloadAll();
     Resources::UnloadAll();
-    // Sections belong to the objects of this run; none may be called once they are gone.
-    RunReport::Clear();
+    // Then the state: the summary's sections (they belong to the objects of this run and may not
+    // be called once those are gone), the clock, the caches, the subsystems'.
     m_State->Clear();
     if (s_Current == this) s_Current = nullptr;
     EngineStateSet::DropStandIn();

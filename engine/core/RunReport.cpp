@@ -6,13 +6,14 @@
 #include <exception>
 #include <nlohmann/json.hpp>
 
+#include "engine/core/EngineState.h"
+
 namespace tg {
 
 namespace {
-std::vector<std::pair<std::string, RunReport::Section>>& Sections() {
-    static std::vector<std::pair<std::string, RunReport::Section>> s;
-    return s;
-}
+// The running engine's sections: they belong to its objects, so they end with it.
+const EngineState<std::vector<std::pair<std::string, RunReport::Section>>> s_Sections;
+std::vector<std::pair<std::string, RunReport::Section>>& Sections() { return s_Sections.Get(); }
 } // namespace
 
 void RunReport::AddSection(const std::string& name, Section json) {

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <ctime>
 
+#include "engine/core/EngineState.h"
 #include "engine/math/Mathf.h"
 
 namespace tg {
@@ -25,10 +26,9 @@ struct Clock {
     bool inFixed = false;
     int64_t utcOverride = -1;
 };
-Clock& C() {
-    static Clock c;
-    return c;
-}
+// The running engine's clock: each engine starts at 0 with the default steps and time scale 1.
+const EngineState<Clock> s_Clock;
+Clock& C() { return s_Clock.Get(); }
 const std::chrono::steady_clock::time_point kStart = std::chrono::steady_clock::now();
 } // namespace
 
@@ -60,16 +60,6 @@ int64_t Time::UtcNowSeconds() {
 }
 
 void Time::SetUtcOverride(int64_t s) { C().utcOverride = s; }
-
-void Time::Internal_Reset() {
-    Clock& c = C();
-    float fixed = c.fixedDeltaTime, maxDt = c.maximumDeltaTime;
-    int64_t utc = c.utcOverride;
-    c = Clock{};
-    c.fixedDeltaTime = fixed;
-    c.maximumDeltaTime = maxDt;
-    c.utcOverride = utc;
-}
 
 void Time::Internal_BeginFrame(float realDeltaSeconds) {
     Clock& c = C();

@@ -28,7 +28,6 @@ public:
     static void SetUtcOverride(int64_t secondsSince1970);
 
     // Engine bookkeeping, not for game code.
-    static void Internal_Reset();
     static void Internal_BeginFrame(float realDeltaSeconds);
     // True while another fixed step is due; advances the step clock and enters the step.
     static bool Internal_BeginFixedStep();

@@ -1,5 +1,5 @@
-// Every engine starts clean whatever an earlier engine in the process left behind: held keys,
-// the layer table and gravity, shader globals, the last frame's figures, the scene's light
+// Every engine starts clean whatever an earlier engine in the process left behind: the clock,
+// the summary's sections, held keys, the layer table and gravity, shader globals, the last frame's figures, the scene's light
 // settings, cached sounds, the sound mix's levels, volume and pause.
 
 #include <gtest/gtest.h>
@@ -11,6 +11,8 @@
 #include "engine/audio/AudioListener.h"
 #include "engine/audio/AudioMixer.h"
 #include "engine/core/Engine.h"
+#include "engine/core/RunReport.h"
+#include "engine/core/Time.h"
 #include "engine/input/Input.h"
 #include "engine/physics/Physics.h"
 #include "engine/render/RenderSettings.h"
@@ -37,6 +39,10 @@ TEST(EngineState, EachSubsystemStartsCleanInANewEngineAndIsLeftCleanByAnEndedOne
              Input::EndFrame(0.02f);
          },
          [] { return !Input::GetKey(KeyCode::Space); }},
+        {"a finer fixed step and a slowed clock", [] { Time::SetFixedDeltaTime(0.005f); Time::SetTimeScale(0.25f); },
+         [] { return Time::fixedDeltaTime() == 0.02f && Time::timeScale() == 1.0f; }},
+        {"a summary section", [] { RunReport::AddSection("left_behind", [] { return std::string("1"); }); },
+         [] { return RunReport::SectionNames().empty(); }},
         {"gravity turned off", [] { Physics::SetGravity({0, 0, 0}); }, [] { return Physics::gravity().y == -9.81f; }},
         {"the music turned down", [] { AudioMixer::SetGroupLevel(AudioGroup::Music, 0.05f); },
          [] { return AudioMixer::GroupLevel(AudioGroup::Music) == kMusicLevel; }},
