@@ -6,6 +6,7 @@
 #include <map>
 
 #include "engine/audio/Synth.h"
+#include "engine/core/Assert.h"
 #include "engine/core/Asset.h"
 #include "engine/core/EngineState.h"
 #include "engine/core/Log.h"
@@ -24,7 +25,7 @@ uint16_t U16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)
 std::shared_ptr<AudioClip> AudioClip::FromSamples(std::string name, std::vector<float> samples, int sampleRate, bool loopable) {
     auto c = std::make_shared<AudioClip>();
     c->SetName(std::move(name));
-    c->samples = std::move(samples);
+    c->m_Samples = std::move(samples);
     c->sampleRate = sampleRate > 0 ? sampleRate : 44100;
     c->loopable = loopable;
     return c;
@@ -35,9 +36,28 @@ std::vector<std::string> AudioClip::SynthNames() { return synth::Names(); }
 std::shared_ptr<AudioClip> AudioClip::Synthesize(const std::string& synthName) {
     std::string n = synthName.rfind("synth:", 0) == 0 ? synthName.substr(6) : synthName;
     bool loopable = false;
-    std::vector<float> s;
-    if (!synth::Make(n, s, loopable)) return nullptr;
-    return FromSamples("synth:" + n, std::move(s), synth::kRate, loopable);
+    int frames = 0;
+    if (!synth::Describe(n, frames, loopable)) return nullptr;
+    // Made when first needed: a level's music and applause were a third of its load, and a
+    // headless run never needs their samples at all.
+    auto c = FromSamples("synth:" + n, {}, synth::kRate, loopable);
+    c->m_Frames = frames;
+    c->m_Make = [n] {
+        std::vector<float> s;
+        bool loop = false;
+        synth::Make(n, s, loop);
+        return s;
+    };
+    return c;
+}
+
+const std::vector<float>& AudioClip::samples() const {
+    if (m_Make) {
+        m_Samples = m_Make();
+        m_Make = nullptr;
+        TG_ASSERT(static_cast<int>(m_Samples.size()) == m_Frames, "a synthesised clip is as long as its table entry says");
+    }
+    return m_Samples;
 }
 
 std::shared_ptr<AudioClip> AudioClip::LoadWav(const std::string& path, std::string* error) {

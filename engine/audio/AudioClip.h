@@ -19,6 +19,7 @@
 //   synth:coin, synth:applause, synth:music_loop (about 8 s), synth:click, synth:glass_break
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -30,24 +31,33 @@ namespace tg {
 class AudioClip : public Object {
 public:
     int sampleRate = 44100;       // Hz
-    std::vector<float> samples;   // mono, −1 … 1
     bool loopable = false;        // the end joins the start without a click
     uint64_t version = 1;         // bump after writing samples
 
-    float length() const { return sampleRate > 0 ? static_cast<float>(samples.size()) / sampleRate : 0.0f; }
-    int frames() const { return static_cast<int>(samples.size()); }
+    float length() const { return sampleRate > 0 ? static_cast<float>(frames()) / sampleRate : 0.0f; }
+    int frames() const { return m_Make ? m_Frames : static_cast<int>(m_Samples.size()); }
+    // Mono, −1 … 1. A synthesised clip is made on the first call (on the main thread): when a
+    // sound device first plays it, or a reader asks. Its length is known before, so sources play,
+    // loop and end by it alike; a run that never sounds a clip (headless) never makes it.
+    const std::vector<float>& samples() const;
+    bool samplesMade() const { return !m_Make; }
 
     // Cached by name: "synth:..." builds the clip, other names read content/NAME (WAV, 8/16-bit
     // PCM or 32-bit float, any channel count, mixed down to mono). Null, with one logged error
     // per name, when unknown or unreadable.
     static std::shared_ptr<AudioClip> Find(const std::string& name);
     static std::vector<std::string> SynthNames();
-    // Builds a synthesised clip without the cache (tests).
+    // A synthesised clip without the cache (tests); null for an unknown name.
     static std::shared_ptr<AudioClip> Synthesize(const std::string& synthName);
     static std::shared_ptr<AudioClip> FromSamples(std::string name, std::vector<float> samples,
                                                   int sampleRate = 44100, bool loopable = false);
     static std::shared_ptr<AudioClip> LoadWav(const std::string& path, std::string* error = nullptr);
     static void ClearCache();
+
+private:
+    mutable std::vector<float> m_Samples;
+    mutable std::function<std::vector<float>()> m_Make;   // set until a synthesised clip is made
+    int m_Frames = 0;                                      // its length meanwhile
 };
 
 // A designer-set clip reference, reflected as its name (a text field: "synth:coin").

@@ -98,7 +98,7 @@ void AudioSource::Internal_Advance(float dt) {
             // first crosses zero: cut in at a sample far from zero, the switch would click.
             m_PlayingClip = clip.shared();
             m_Time = 0;
-            const auto& w = c->samples;
+            const auto& w = c->samples();
             for (size_t i = 1; i < w.size() && i < 4096 && std::fabs(w[0]) > 1e-4f; ++i)
                 if ((w[i - 1] < 0) != (w[i] < 0)) {
                     m_Time = static_cast<float>(std::fabs(w[i - 1]) < std::fabs(w[i]) ? i - 1 : i) / c->sampleRate;

@@ -128,8 +128,7 @@ float Whole(float hz, int n) { return std::max(1.0f, std::round(hz * n / kRate))
 // pulse exciting the exhaust's resonances; small per-cylinder differences give the lope, and a
 // half-order component (one cylinder a little stronger) the throb. Played at pitch 0.5 it reads as
 // idle, at 1.5 as high revs, because the firing rate carries the impression of speed.
-std::vector<float> EngineLoop() {
-    const int n = kRate;          // 1 s loop
+std::vector<float> EngineLoop(int n) {
     const int period = 441;       // 100 Hz firing, exactly 441 samples
     auto noise = NoiseTable(n, 11);
     const float cyl[4] = {1.0f, 0.86f, 0.95f, 0.8f};
@@ -153,8 +152,7 @@ std::vector<float> EngineLoop() {
 
 // ---- tyres, surfaces, wind ------------------------------------------------------------------
 
-std::vector<float> TyreRoll(const std::string& surface) {
-    const int n = Samples(2.0f);
+std::vector<float> TyreRoll(int n, const std::string& surface) {
     auto noise = NoiseTable(n, 21 + static_cast<uint32_t>(surface.size()) * 7);
     Rng grit(5 + static_cast<uint32_t>(surface[0]));
     // Sparse grit impulses (gravel stones, dirt clods), fixed per loop.
@@ -195,8 +193,7 @@ std::vector<float> TyreRoll(const std::string& surface) {
 
 // Squeal: a rubber stick-slip tone near 1 kHz whose pitch wanders, with its harmonics and a
 // rasp of band noise.
-std::vector<float> TyreSqueal() {
-    const int n = Samples(2.0f);
+std::vector<float> TyreSqueal(int n) {
     auto noise = NoiseTable(n, 31);
     float f0 = Whole(980.0f, n), lfo1 = Whole(3.5f, n), lfo2 = Whole(11.0f, n), am = Whole(7.0f, n);
     Biquad rasp = BP(2100, 3.0f), air = HP(400);
@@ -215,8 +212,7 @@ std::vector<float> TyreSqueal() {
 
 // Scrape: metal on concrete, noise through a few inharmonic panel resonances with jittered
 // loudness.
-std::vector<float> Scrape() {
-    const int n = Samples(2.0f);
+std::vector<float> Scrape(int n) {
     auto noise = NoiseTable(n, 41);
     Rng r(43);
     std::vector<float> jitter(static_cast<size_t>(n));
@@ -237,8 +233,7 @@ std::vector<float> Scrape() {
     return out;
 }
 
-std::vector<float> Wind() {
-    const int n = Samples(4.0f);
+std::vector<float> Wind(int n) {
     auto noise = NoiseTable(n, 51);
     float l1 = Whole(0.5f, n), l2 = Whole(1.25f, n);
     Biquad lp = LP(900), bp = BP(500, 0.9f);
@@ -260,8 +255,7 @@ std::vector<float> Wind() {
     return out;
 }
 
-std::vector<float> TurboWhistle() {
-    const int n = Samples(1.0f);
+std::vector<float> TurboWhistle(int n) {
     auto noise = NoiseTable(n, 61);
     float f0 = Whole(2600.0f, n), w = Whole(6.0f, n);
     Biquad breath = BP(5200, 2.0f);
@@ -274,8 +268,7 @@ std::vector<float> TurboWhistle() {
     return out;
 }
 
-std::vector<float> Boost() {
-    const int n = Samples(2.0f);
+std::vector<float> Boost(int n) {
     auto noise = NoiseTable(n, 71);
     float flutter = Whole(23.0f, n), low = Whole(55.0f, n);
     Biquad hiss = BP(1500, 0.7f), hiss2 = BP(4200, 1.2f), roar = LP(220), dc = HP(30);
@@ -293,9 +286,9 @@ std::vector<float> Boost() {
 
 // Impacts: a body thump (a falling low tone), a crack of noise and, for harder hits, the ring of
 // sheet metal and a rattle of loose bits.
-std::vector<float> Impact(int strength) {
-    float len = strength == 0 ? 0.35f : strength == 1 ? 0.7f : 1.3f;
-    int n = Samples(len);
+float ImpactSeconds(int strength) { return strength == 0 ? 0.35f : strength == 1 ? 0.7f : 1.3f; }
+
+std::vector<float> Impact(int n, int strength) {
     std::vector<float> out(static_cast<size_t>(n));
     Rng r(81 + static_cast<uint32_t>(strength));
     Biquad crack = LP(strength == 0 ? 2500.0f : 4500.0f), m1 = BP(730, 14), m2 = BP(1630, 18), m3 = BP(2970, 20), rattle = BP(3500, 2);
@@ -323,8 +316,7 @@ std::vector<float> Impact(int strength) {
     return out;
 }
 
-std::vector<float> BlowOff() {
-    int n = Samples(0.6f);
+std::vector<float> BlowOff(int n) {
     std::vector<float> out(static_cast<size_t>(n));
     Rng r(91);
     Biquad bp = BP(4000, 1.5f), hp = HP(700);
@@ -347,9 +339,9 @@ std::vector<float> BlowOff() {
     return out;
 }
 
-std::vector<float> Backfire(int variant) {
-    float len = 0.25f + 0.1f * variant;
-    int n = Samples(len);
+float BackfireSeconds(int variant) { return 0.25f + 0.1f * variant; }
+
+std::vector<float> Backfire(int n, int variant) {
     std::vector<float> out(static_cast<size_t>(n));
     Rng r(101 + static_cast<uint32_t>(variant));
     Biquad boom = LP(180 + 60.0f * variant), crack = HP(1200), body = BP(320 - 40.0f * variant, 2.0f);
@@ -372,8 +364,7 @@ std::vector<float> Backfire(int variant) {
 }
 
 // A pickup chime: two bright notes (B5 then E6) with a quick decay, a little square-ish.
-std::vector<float> Coin() {
-    int n = Samples(0.45f);
+std::vector<float> Coin(int n) {
     std::vector<float> out(static_cast<size_t>(n));
     const float notes[2] = {987.77f, 1318.51f};
     for (int i = 0; i < n; ++i) {
@@ -391,8 +382,7 @@ std::vector<float> Coin() {
 }
 
 // Applause: a crowd of claps (short bright noise bursts) swelling and fading over three seconds.
-std::vector<float> Applause() {
-    int n = Samples(3.2f);
+std::vector<float> Applause(int n) {
     std::vector<float> out(static_cast<size_t>(n));
     Rng r(111);
     const int clappers = 40;
@@ -422,9 +412,10 @@ std::vector<float> Applause() {
 // Music: 120 bpm, four bars (exactly 8 s) of C–G–Am–F with a bass line, soft chord pads, an
 // arpeggio and drums. Note tails that run past the end are wrapped into the start, so the loop
 // is seamless.
-std::vector<float> Music() {
-    const float bpm = 120, beat = 60 / bpm;
-    const int n = Samples(16 * beat);
+constexpr float kMusicBeat = 60.0f / 120;   // s: 120 bpm
+
+std::vector<float> Music(int n) {
+    const float beat = kMusicBeat;
     std::vector<float> out(static_cast<size_t>(n), 0.0f);
     auto add = [&](int at, float v) { out[static_cast<size_t>(((at % n) + n) % n)] += v; };
     auto hz = [](int midi) { return 440.0f * std::pow(2.0f, (midi - 69) / 12.0f); };
@@ -497,8 +488,7 @@ std::vector<float> Music() {
     return out;
 }
 
-std::vector<float> Click() {
-    int n = Samples(0.05f);
+std::vector<float> Click(int n) {
     std::vector<float> out(static_cast<size_t>(n));
     for (int i = 0; i < n; ++i) {
         float t = static_cast<float>(i) / kRate;
@@ -509,8 +499,7 @@ std::vector<float> Click() {
     return out;
 }
 
-std::vector<float> GlassBreak() {
-    int n = Samples(1.0f);
+std::vector<float> GlassBreak(int n) {
     std::vector<float> out(static_cast<size_t>(n));
     Rng r(131);
     Biquad shatter = HP(2500);
@@ -534,33 +523,38 @@ std::vector<float> GlassBreak() {
     return out;
 }
 
-struct Entry { bool loop; std::function<std::vector<float>()> make; };
+// Each sound's length is set here, so a clip's length is known before it is made.
+struct Entry {
+    bool loop;
+    int frames;
+    std::function<std::vector<float>(int frames)> make;
+};
 
 const std::map<std::string, Entry>& Table() {
     static const std::map<std::string, Entry> t = {
-        {"engine_loop", {true, EngineLoop}},
-        {"tyre_roll_asphalt", {true, [] { return TyreRoll("asphalt"); }}},
-        {"tyre_roll_gravel", {true, [] { return TyreRoll("gravel"); }}},
-        {"tyre_roll_grass", {true, [] { return TyreRoll("grass"); }}},
-        {"tyre_roll_dirt", {true, [] { return TyreRoll("dirt"); }}},
-        {"tyre_roll_sand", {true, [] { return TyreRoll("sand"); }}},
-        {"tyre_squeal", {true, TyreSqueal}},
-        {"scrape", {true, Scrape}},
-        {"impact_light", {false, [] { return Impact(0); }}},
-        {"impact_medium", {false, [] { return Impact(1); }}},
-        {"impact_heavy", {false, [] { return Impact(2); }}},
-        {"wind", {true, Wind}},
-        {"turbo_whistle", {true, TurboWhistle}},
-        {"blow_off", {false, BlowOff}},
-        {"backfire_1", {false, [] { return Backfire(0); }}},
-        {"backfire_2", {false, [] { return Backfire(1); }}},
-        {"backfire_3", {false, [] { return Backfire(2); }}},
-        {"boost", {true, Boost}},
-        {"coin", {false, Coin}},
-        {"applause", {false, Applause}},
-        {"music_loop", {true, Music}},
-        {"click", {false, Click}},
-        {"glass_break", {false, GlassBreak}},
+        {"engine_loop", {true, kRate, EngineLoop}},   // 1 s
+        {"tyre_roll_asphalt", {true, Samples(2.0f), [](int n) { return TyreRoll(n, "asphalt"); }}},
+        {"tyre_roll_gravel", {true, Samples(2.0f), [](int n) { return TyreRoll(n, "gravel"); }}},
+        {"tyre_roll_grass", {true, Samples(2.0f), [](int n) { return TyreRoll(n, "grass"); }}},
+        {"tyre_roll_dirt", {true, Samples(2.0f), [](int n) { return TyreRoll(n, "dirt"); }}},
+        {"tyre_roll_sand", {true, Samples(2.0f), [](int n) { return TyreRoll(n, "sand"); }}},
+        {"tyre_squeal", {true, Samples(2.0f), TyreSqueal}},
+        {"scrape", {true, Samples(2.0f), Scrape}},
+        {"impact_light", {false, Samples(ImpactSeconds(0)), [](int n) { return Impact(n, 0); }}},
+        {"impact_medium", {false, Samples(ImpactSeconds(1)), [](int n) { return Impact(n, 1); }}},
+        {"impact_heavy", {false, Samples(ImpactSeconds(2)), [](int n) { return Impact(n, 2); }}},
+        {"wind", {true, Samples(4.0f), Wind}},
+        {"turbo_whistle", {true, Samples(1.0f), TurboWhistle}},
+        {"blow_off", {false, Samples(0.6f), BlowOff}},
+        {"backfire_1", {false, Samples(BackfireSeconds(0)), [](int n) { return Backfire(n, 0); }}},
+        {"backfire_2", {false, Samples(BackfireSeconds(1)), [](int n) { return Backfire(n, 1); }}},
+        {"backfire_3", {false, Samples(BackfireSeconds(2)), [](int n) { return Backfire(n, 2); }}},
+        {"boost", {true, Samples(2.0f), Boost}},
+        {"coin", {false, Samples(0.45f), Coin}},
+        {"applause", {false, Samples(3.2f), Applause}},
+        {"music_loop", {true, Samples(16 * kMusicBeat), Music}},   // four bars
+        {"click", {false, Samples(0.05f), Click}},
+        {"glass_break", {false, Samples(1.0f), GlassBreak}},
     };
     return t;
 }
@@ -573,10 +567,18 @@ std::vector<std::string> Names() {
     return n;
 }
 
+bool Describe(const std::string& name, int& frames, bool& loopable) {
+    auto it = Table().find(name);
+    if (it == Table().end()) return false;
+    frames = it->second.frames;
+    loopable = it->second.loop;
+    return true;
+}
+
 bool Make(const std::string& name, std::vector<float>& out, bool& loopable) {
     auto it = Table().find(name);
     if (it == Table().end()) return false;
-    out = it->second.make();
+    out = it->second.make(it->second.frames);
     loopable = it->second.loop;
     return true;
 }

@@ -11,7 +11,11 @@ inline constexpr int kRate = 44100;   // Hz
 inline constexpr float kImpactFadeInMs = 4.0f;
 
 std::vector<std::string> Names();
-// Fills `out` with mono samples of the named sound ("engine_loop"); false for an unknown name.
+// The named sound's length in samples and whether it loops, without making it (cheap); false for
+// an unknown name.
+bool Describe(const std::string& name, int& frames, bool& loopable);
+// Fills `out` with mono samples of the named sound ("engine_loop"), as many as Describe says;
+// false for an unknown name.
 bool Make(const std::string& name, std::vector<float>& out, bool& loopable);
 
 } // namespace tg::synth

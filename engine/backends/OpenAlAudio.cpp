@@ -48,17 +48,18 @@ struct OpenAlAudio::Impl {
     std::unordered_map<const AudioClip*, Buffer> buffers;
 
     ALuint BufferFor(const std::shared_ptr<AudioClip>& c) {
-        if (!c || c->samples.empty()) return 0;
+        if (!c || c->frames() == 0) return 0;
         Buffer& b = buffers[c.get()];
         if (b.id && b.version == c->version && b.keep == c) return b.id;
         if (!b.id) alGenBuffers(1, &b.id);
         b.keep = c;
         b.version = c->version;
+        const std::vector<float>& w = c->samples();   // a synthesised clip is made here, on its first play
         if (float32) {
-            alBufferData(b.id, AL_FORMAT_MONO_FLOAT32, c->samples.data(), static_cast<ALsizei>(c->samples.size() * sizeof(float)), c->sampleRate);
+            alBufferData(b.id, AL_FORMAT_MONO_FLOAT32, w.data(), static_cast<ALsizei>(w.size() * sizeof(float)), c->sampleRate);
         } else {
-            std::vector<int16_t> s(c->samples.size());
-            for (size_t i = 0; i < s.size(); ++i) s[i] = static_cast<int16_t>(std::clamp(c->samples[i], -1.0f, 1.0f) * 32767.0f);
+            std::vector<int16_t> s(w.size());
+            for (size_t i = 0; i < s.size(); ++i) s[i] = static_cast<int16_t>(std::clamp(w[i], -1.0f, 1.0f) * 32767.0f);
             alBufferData(b.id, AL_FORMAT_MONO16, s.data(), static_cast<ALsizei>(s.size() * 2), c->sampleRate);
         }
         return b.id;

@@ -171,21 +171,28 @@ TEST(SynthTest, EverySynthesisedClipIsAudibleAndClean) {
         auto c = AudioClip::Synthesize(name);
         ASSERT_TRUE(c) << name;
         ASSERT_GT(c->length(), 0.04f) << name;
+        // Made on first use, as long as it said it would be before.
+        EXPECT_FALSE(c->samplesMade()) << name;
+        const int frames = c->frames();
+        const std::vector<float>& samples = c->samples();
+        EXPECT_TRUE(c->samplesMade()) << name;
+        EXPECT_EQ(static_cast<int>(samples.size()), frames) << name;
+        EXPECT_EQ(c->frames(), frames) << name;
         float peak = 0, energy = 0;
-        for (float v : c->samples) {
+        for (float v : samples) {
             ASSERT_TRUE(std::isfinite(v)) << name;
             peak = std::max(peak, std::fabs(v));
             energy += v * v;
         }
         EXPECT_LE(peak, 1.0f) << name;
-        EXPECT_GT(std::sqrt(energy / c->samples.size()), 0.02f) << name << " is too quiet";
+        EXPECT_GT(std::sqrt(energy / samples.size()), 0.02f) << name << " is too quiet";
         if (c->loopable) {
             // The loop point joins without a click: the jump there is like any other step.
-            float jump = std::fabs(c->samples.front() - c->samples.back()), typical = 0;
-            for (size_t i = 1; i < c->samples.size(); ++i) typical = std::max(typical, std::fabs(c->samples[i] - c->samples[i - 1]));
+            float jump = std::fabs(samples.front() - samples.back()), typical = 0;
+            for (size_t i = 1; i < samples.size(); ++i) typical = std::max(typical, std::fabs(samples[i] - samples[i - 1]));
             EXPECT_LE(jump, typical * 1.01f + 1e-4f) << name;
         } else {
-            EXPECT_LT(std::fabs(c->samples.back()), 0.01f) << name << " ends with a click";
+            EXPECT_LT(std::fabs(samples.back()), 0.01f) << name << " ends with a click";
         }
     }
     EXPECT_EQ(AudioClip::Synthesize("synth:nothing"), nullptr);
@@ -237,6 +244,29 @@ TEST_F(AudioTest, LoopbackPlacesSoundsAndHonoursPitch) {
     int up = ZeroCrossings(Render(al, 0.5f), 0);
     ASSERT_GT(base, 300);
     EXPECT_NEAR(static_cast<double>(up) / base, 2.0, 0.05) << "pitch 2 doubles the frequency";
+}
+
+// A synthesised clip is made when a device first plays it: until then its source plays and ends by
+// the length the clip has from the start, so a headless level never makes its music or applause.
+TEST_F(AudioTest, ASynthesisedClipIsMadeWhenADeviceFirstPlaysIt) {
+    const std::shared_ptr<AudioClip> applause = AudioClip::Synthesize("synth:applause");
+    ASSERT_TRUE(applause);
+    EXPECT_NEAR(applause->length(), 3.2f, 1e-3f);
+    AudioSource* s = Source({}, applause);
+    s->Play();
+    for (int i = 0; i < 31; ++i) AudioMixer::Update(0.1f);   // the first frame holds the playhead
+    EXPECT_TRUE(s->isPlaying()) << "3.0 s into a 3.2 s clip";
+    AudioMixer::Update(0.3f);
+    EXPECT_FALSE(s->isPlaying()) << "and over at 3.3 s";
+    EXPECT_FALSE(applause->samplesMade()) << "nothing has asked for its samples";
+
+    OpenAlAudio al(true);
+    if (!al.ok()) GTEST_SKIP() << "no OpenAL loopback: " << al.error();
+    s->Play();
+    AudioMixer::Update(0.01f);
+    const auto lr = Render(al, 0.5f);
+    EXPECT_TRUE(applause->samplesMade());
+    EXPECT_GT(ChannelEnergy(lr, 0), 1e-4) << "and it is heard";
 }
 
 // A clip assigned to a playing source is heard at once, from its start, without a new Play: the
