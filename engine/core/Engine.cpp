@@ -44,7 +44,9 @@ EngineStatePart& CurrentEngineStatePart(size_t kind) {
 } // namespace detail
 
 Engine::Engine(Options o) : m_Options(std::move(o)) {
-    if (s_Current) Debug::LogError("A second Engine replaces the running one");
+    if (s_Current)
+        Debug::LogError("An Engine on content {0} replaces the running one on {1}", m_Options.contentRoot,
+                        s_Current->m_Options.contentRoot);
     // What was made before (outside an engine, or by the engine this one replaces) goes with the
     // state it was made in; then this engine's own parts start fresh.
     Runtime::Get().UnloadAll();

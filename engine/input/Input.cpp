@@ -128,7 +128,7 @@ void Input::LoadSettings(const std::string& contentRoot) {
         SetSettings(std::move(st));
     } else {
         // A missing file is normal for a fresh checkout; a malformed one is the designer's to fix.
-        if (err.find("cannot open") == std::string::npos) Debug::LogError("{0}; using the built-in controls", err);
+        if (err.find(": file not found") == std::string::npos) Debug::LogError("{0}; using the built-in controls", err);
         SetSettings(InputSettings::DefaultLayout());
     }
 }

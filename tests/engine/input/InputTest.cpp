@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <vector>
 
+#include "engine/core/Log.h"
 #include "engine/input/Input.h"
 
 namespace tg {
@@ -224,12 +227,37 @@ TEST(InputSettingsTest, MalformedFilesSayWhatIsWrong) {
     EXPECT_EQ(ok.buttons[0].keys[0], KeyCode::Space);
 }
 
+// A content folder without input.json is normal (the built-in layout, nothing logged); a broken
+// one is the designer's to fix (one error naming the file, and the built-in layout).
+TEST(InputSettingsTest, AMissingLayoutFileIsQuietABrokenOneIsNamed) {
+    const std::filesystem::path root = std::filesystem::path(TG_BINARY_DIR) / "test_content" / "InputLayoutFile";
+    std::filesystem::remove_all(root);
+    std::filesystem::create_directories(root);
+    Debug::SetEcho(false);
+    {
+        LogRecorder log;
+        Input::LoadSettings(root.string());
+        EXPECT_EQ(log.Count(LogLevel::Error), 0);
+        EXPECT_EQ(Input::settings().axes.size(), InputSettings::DefaultLayout().axes.size());
+    }
+    std::ofstream(root / "input.json") << R"({"axes": [)";
+    {
+        LogRecorder log;
+        Input::LoadSettings(root.string());
+        EXPECT_EQ(log.Count(LogLevel::Error), 1);
+        EXPECT_TRUE(log.Contains("input.json")) << "the error names the file";
+        EXPECT_EQ(Input::settings().axes.size(), InputSettings::DefaultLayout().axes.size());
+    }
+    Debug::SetEcho(true);
+    std::filesystem::remove_all(root);
+}
+
 TEST(InputSettingsTest, TheShippedLayoutParses) {
     InputSettings s;
     std::string err;
     std::string path = std::string(TG_SOURCE_DIR) + "/content/input.json";
     if (!InputSettings::LoadFile(path, s, &err)) {
-        if (err.find("cannot open") != std::string::npos) GTEST_SKIP() << "no content/input.json";
+        if (err.find(": file not found") != std::string::npos) GTEST_SKIP() << "no content/input.json";
         FAIL() << err;
     }
     for (const char* name : {"Horizontal", "Vertical", "Pitch"}) {
