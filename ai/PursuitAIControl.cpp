@@ -44,6 +44,11 @@ float PursuitAIControl::TargetSpeed(float turnAngleDeg, bool targetBehind, const
     return Mathf::Clamp(c.MinSpeed + k * (c.MaxSpeed - c.MinSpeed), c.MinSpeed, c.MaxSpeed);
 }
 
+bool PursuitAIControl::LetsPass(Vector3 targetLocal, float targetAlong, float ownSpeed) {
+    constexpr float kOvertaking = 2.0f;   // m/s faster than the chaser: it is coming past
+    return targetLocal.z < 0 && targetAlong > ownSpeed + kOvertaking;
+}
+
 void PursuitAIControl::ForwardStep() {
     // Without a target the chaser has nothing to notice and keeps waiting.
     if (!InPursuit || !TargetRB) {
@@ -60,6 +65,15 @@ void PursuitAIControl::ForwardStep() {
     TargetPoint = p + v * BaseAIConfig.OffsetToTargetPoint + v * BaseAIConfig.SpeedFactorToTargetPoint;
     TurnPredictionPoint = p + v * BaseAIConfig.OffsetTurnPrediction + v * BaseAIConfig.SpeedFactorToTurnPrediction;
 
+    // A patrol waiting ahead of its target lets it come past and then follows it; turned for it,
+    // it would pull out in front of it and, on a walled road, block it.
+    if (LetsPass(t.InverseTransformPoint(p), Vector3::Dot(v, t.forward()), CarSpeed())) {
+        const bool still = CarSpeed() < 0.5f;
+        SetHorizontal(0);
+        SetVertical(still ? 0.0f : -1.0f);
+        SetHandBrake(still);
+        return;
+    }
     const bool behind = t.InverseTransformPoint(TargetPoint).z < 0.0f;
     const float e = TargetSpeed(AIDriving::FlatAngleTo(t, TurnPredictionPoint), behind, BaseAIConfig);
     SetVertical(AIDriving::PedalDemand(e, CarSpeed()));

@@ -34,6 +34,11 @@ public:
     // Target speed (m/s) for the turn-prediction heading error (deg) and whether the target
     // point lies behind the car.
     static float TargetSpeed(float turnAngleDeg, bool targetBehind, const tg::BaseAIConfig& c);
+    // Whether the chaser holds still and lets its target past: the target stands behind the
+    // chaser's centre (`targetLocal`, in the chaser's frame) and comes up faster along the
+    // chaser's heading (`targetAlong`, m/s) than the chaser drives (`ownSpeed`). Turning for it
+    // then would pull out across its road, in front of it.
+    static bool LetsPass(Vector3 targetLocal, float targetAlong, float ownSpeed);
 
     // Distance bookkeeping of the chase, for the summary and the acceptance checks.
     int ChaseSteps = 0;          // physics steps in pursuit

@@ -188,6 +188,26 @@ TEST(DriftTrafficSpeed, BodyAheadCapsAtItsSpeedWhenTouchingAndStopsMatteringAtRe
     EXPECT_FLOAT_EQ(DriftAIControl::TrafficSpeed(30, 12, 40, c), 30);
 }
 
+TEST(PursuitLetsPass, OnlyATargetComingUpFromBehindFasterThanTheChaser) {
+    struct Case {
+        const char* name;
+        Vector3 local;   // the target in the chaser's frame
+        float along;     // its speed along the chaser's heading, m/s
+        float own;       // the chaser's speed, m/s
+        bool waits;
+    };
+    const Case cases[] = {
+        {"coming up behind a waiting patrol", {-3, 0, -25}, 20, 0, true},
+        {"coming up behind a slow chaser", {0, 0, -10}, 20, 12, true},
+        {"behind but no faster than the chaser", {0, 0, -10}, 13, 12, false},
+        {"behind and standing", {0, 0, -10}, 0, 0, false},
+        {"behind and going away", {0, 0, -10}, -15, 0, false},
+        {"past it", {-3, 0, 1}, 20, 0, false},
+        {"ahead", {0, 0, 30}, 20, 0, false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(PursuitAIControl::LetsPass(c.local, c.along, c.own), c.waits) << c.name;
+}
+
 TEST(PursuitTargetSpeed, TargetBehindMeansMinSpeedWhileTurning) {
     const BaseAIConfig c;
     EXPECT_FLOAT_EQ(PursuitAIControl::TargetSpeed(0, true, c), 6);
