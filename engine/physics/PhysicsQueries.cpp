@@ -211,6 +211,8 @@ void RayShape(const btVector3& from, const btVector3& to, const btCollisionObjec
 // reported as Bullet's mesh cast reports them. Every triangle that can meet the ray overlaps the
 // ray's box, which lies inside the patch's, so the closest hit is the one the tree walk finds.
 constexpr btScalar kPatchMargin = 0.75f;  // m the patch's box reaches past the ray's
+constexpr btScalar kPatchLeadSteps = 8;    // steps of the patch's lead it reaches ahead
+constexpr btScalar kPatchMaxLead = 20;     // m, at most
 
 void RayMeshPatch(const btVector3& from, const btVector3& to, const btCollisionObject* obj,
                   const btBvhTriangleMeshShape* mesh, btCollisionWorld::RayResultCallback& cb, GroundPatch& patch,
@@ -229,8 +231,12 @@ void RayMeshPatch(const btVector3& from, const btVector3& to, const btCollisionO
         patch.epoch = epoch;
         patch.pose = pose;
         const btVector3 margin(kPatchMargin, kPatchMargin, kPatchMargin);
+        btVector3 ahead = toLocal.getBasis() * patch.lead * kPatchLeadSteps;
+        if (!(ahead.length2() < kPatchMaxLead * kPatchMaxLead)) ahead.setZero();  // a flung wheel gathers around it only
         patch.lo = lo - margin;
         patch.hi = hi + margin;
+        patch.lo.setMin(lo + ahead - margin);
+        patch.hi.setMax(hi + ahead + margin);
         patch.corners.clear();
         patch.bounds.clear();
         patch.parts.clear();
@@ -293,7 +299,12 @@ struct RayWalk : btBroadphaseRayCallback {
     btCollisionWorld::RayResultCallback* cb = nullptr;
     GroundPatch* patch = nullptr;
     uint64_t epoch = 0;
-    RayWalk(const btVector3& f, const btVector3& t, btCollisionWorld::RayResultCallback& c) : from(f), to(t), cb(&c) {
+    RayWalk() = default;
+    RayWalk(const btVector3& f, const btVector3& t, btCollisionWorld::RayResultCallback& c) { Aim(f, t, c); }
+    void Aim(const btVector3& f, const btVector3& t, btCollisionWorld::RayResultCallback& c) {
+        from = f;
+        to = t;
+        cb = &c;
         btVector3 dir = (t - f).normalized();
         for (int a = 0; a < 3; ++a) {
             m_rayDirectionInverse[a] = dir[a] == btScalar(0) ? btScalar(BT_LARGE_FLOAT) : btScalar(1) / dir[a];
@@ -311,6 +322,13 @@ struct RayWalk : btBroadphaseRayCallback {
         else
             RayShape(from, to, obj, shape, obj->getWorldTransform(), *cb, -1);
         return true;
+    }
+    // The broadphase walk's test of one leaf: the walk reaches the leaf exactly when this holds
+    // (its parents' boxes hold the leaf's, so they pass whenever it does).
+    bool Reaches(const btDbvtNode* leaf) const {
+        const btVector3 bounds[2] = {leaf->volume.Mins(), leaf->volume.Maxs()};
+        btScalar tmin = 1;
+        return btRayAabb2(from, m_rayDirectionInverse, m_signs, bounds, tmin, 0, m_lambda_max);
     }
 };
 
@@ -333,19 +351,19 @@ bool PrepareRay(Vector3 origin, Vector3& dir, float& maxDistance) {
 
 } // namespace
 
-bool PhysicsWorld::Raycast(Vector3 origin, Vector3 dir, float maxDistance, int layerMask, bool hitTriggers,
-                           RaycastHit& hit, const btCollisionObject* ignore, GroundPatch* patch) {
-    hit = RaycastHit{};
-    if (!PrepareRay(origin, dir, maxDistance)) return false;
-    SyncForQuery();
-    ClosestRay cb;
+namespace {
+
+void AimClosest(PhysicsWorld* world, ClosestRay& cb, Vector3 origin, Vector3 dir, float maxDistance, int layerMask,
+                bool hitTriggers, const btCollisionObject* ignore) {
     // Boxes are cast exactly (RayBox); for the other convex shapes GJK stays closer than the
     // default sub-simplex cast.
     cb.m_flags |= btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
-    cb.filter = {this, EffectiveMask(layerMask), hitTriggers, ignore};
+    cb.filter = {world, EffectiveMask(layerMask), hitTriggers, ignore};
     cb.from = ToBt(origin);
     cb.to = ToBt(origin + dir * maxDistance);
-    CastRay(*m_World, cb.from, cb.to, cb, patch, m_ShapeEpoch);
+}
+
+bool ClosestHit(const ClosestRay& cb, float maxDistance, RaycastHit& hit) {
     if (!cb.best) return false;
     hit.collider = cb.best->collider;
     hit.rigidbody = cb.best->body ? cb.best->body->rb : nullptr;
@@ -353,6 +371,82 @@ bool PhysicsWorld::Raycast(Vector3 origin, Vector3 dir, float maxDistance, int l
     hit.normal = FromBt(cb.normal.normalized());
     hit.distance = cb.m_closestHitFraction * maxDistance;
     return true;
+}
+
+// Gathers the leaves a box meets, in the order of the broadphase's own walk (both walk the tree
+// depth first, second child first).
+struct LeafList : btDbvt::ICollide {
+    using btDbvt::ICollide::Process;
+    std::vector<const btDbvtNode*>* out = nullptr;
+    explicit LeafList(std::vector<const btDbvtNode*>& o) : out(&o) {}
+    void Process(const btDbvtNode* leaf) { out->push_back(leaf); }
+};
+
+} // namespace
+
+bool PhysicsWorld::Raycast(Vector3 origin, Vector3 dir, float maxDistance, int layerMask, bool hitTriggers,
+                           RaycastHit& hit, const btCollisionObject* ignore, GroundPatch* patch) {
+    hit = RaycastHit{};
+    if (!PrepareRay(origin, dir, maxDistance)) return false;
+    SyncForQuery();
+    ClosestRay cb;
+    AimClosest(this, cb, origin, dir, maxDistance, layerMask, hitTriggers, ignore);
+    CastRay(*m_World, cb.from, cb.to, cb, patch, m_ShapeEpoch);
+    return ClosestHit(cb, maxDistance, hit);
+}
+
+// The rays of a group lie close together (a body's wheels): one walk of each broadphase tree
+// with their common box gathers the objects near them, and each ray is tried against the ones its
+// own walk would reach, in that walk's order (the broadphase's two trees in turn, each depth
+// first), so every ray finds what Raycast finds, ties between objects included.
+void PhysicsWorld::RaycastGroup(GroupRay* rays, size_t count, const btCollisionObject* ignore) {
+    constexpr size_t kMost = 8;
+    if (count > kMost) {
+        for (size_t first = 0; first < count; first += kMost) RaycastGroup(rays + first, std::min(kMost, count - first), ignore);
+        return;
+    }
+    SyncForQuery();
+    ClosestRay cbs[kMost];
+    RayWalk walks[kMost];
+    bool live[kMost];
+    btVector3 lo(BT_LARGE_FLOAT, BT_LARGE_FLOAT, BT_LARGE_FLOAT), hi = -lo;
+    bool any = false;
+    for (size_t i = 0; i < count; ++i) {
+        GroupRay& r = rays[i];
+        r.hit = RaycastHit{};
+        r.got = false;
+        live[i] = PrepareRay(r.origin, r.dir, r.maxDistance);
+        if (!live[i]) continue;
+        AimClosest(this, cbs[i], r.origin, r.dir, r.maxDistance, r.layerMask, false, ignore);
+        walks[i].Aim(cbs[i].from, cbs[i].to, cbs[i]);
+        walks[i].patch = r.patch;
+        walks[i].epoch = m_ShapeEpoch;
+        lo.setMin(cbs[i].from);
+        lo.setMin(cbs[i].to);
+        hi.setMax(cbs[i].from);
+        hi.setMax(cbs[i].to);
+        any = true;
+    }
+    if (!any) return;
+    // Grown past the rounding of the walk's slab test, which may pass a leaf the segment only grazes.
+    const btVector3 far = lo.absolute(), near = hi.absolute();
+    const btScalar reach = btMax(btMax(btMax(far.x(), far.y()), far.z()), btMax(btMax(near.x(), near.y()), near.z()));
+    const btScalar grow = btScalar(0.01) + btScalar(1e-5) * reach;
+    const btVector3 g(grow, grow, grow);
+    const btDbvtVolume box = btDbvtVolume::FromMM(lo - g, hi + g);
+    auto* broadphase = static_cast<btDbvtBroadphase*>(m_Broadphase.get());
+    for (const btDbvt& set : broadphase->m_sets) {
+        m_RayLeaves.clear();
+        LeafList list(m_RayLeaves);
+        set.collideTV(set.m_root, box, list);
+        for (size_t i = 0; i < count; ++i) {
+            if (!live[i]) continue;
+            for (const btDbvtNode* leaf : m_RayLeaves)
+                if (walks[i].Reaches(leaf)) walks[i].process(static_cast<const btBroadphaseProxy*>(leaf->data));
+        }
+    }
+    for (size_t i = 0; i < count; ++i)
+        if (live[i]) rays[i].got = ClosestHit(cbs[i], rays[i].maxDistance, rays[i].hit);
 }
 
 std::vector<RaycastHit> PhysicsWorld::RaycastAll(Vector3 origin, Vector3 dir, float maxDistance, int layerMask) {

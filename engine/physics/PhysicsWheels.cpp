@@ -188,8 +188,9 @@ void PhysicsWorld::ComputeShares(BodyHandle& h, const std::vector<WheelCollider*
 
 // A body's wheels run in four phases each step: the body takes in the step's forces
 // (BeginWheelStep); each wheel reads its commands, casts for the ground and pushes the suspension
-// (ReadWheelCommands, CastWheel); the tyres share the step's sub-steps (SolveTyres, one SolveTyre
-// per wheel and sub-step); and the wheels publish what they found (PublishWheel).
+// (ReadWheelCommands, AimWheel, one group cast, SuspendWheel); the tyres share the step's
+// sub-steps (PrepareTyres, then SolveStillTyres or SolveTyresThroughBodies, one SolveTyre per
+// wheel and sub-step); and the wheels publish what they found (PublishWheel).
 
 namespace {
 
@@ -238,31 +239,44 @@ float ReadWheelCommands(WheelCollider& w, WheelContact& c, float speed, int& sub
     return steer;
 }
 
-// One ray from where the wheel will be at the end of the step finds the ground; the suspension
-// pushes the body (and a dynamic ground back) with a push-only spring and damper preloaded with
-// the wheel's share of the weight, plus a hard stop past full compression. Fills the contact
-// frame and the tyre's effective-mass denominators for the sub-steps.
-void CastWheel(PhysicsWorld& world, BodyHandle& h, size_t index, WheelContact& c, const WheelStepStart& start,
-               float steer, float dt) {
+// One ray from where the wheel will be at the end of the step finds the ground (AimWheel sets
+// it up; the body's rays are cast together); the suspension pushes the body (and a dynamic
+// ground back) with a push-only spring and damper preloaded with the wheel's share of the weight,
+// plus a hard stop past full compression (SuspendWheel). Fills the contact frame and the tyre's
+// effective-mass denominators for the sub-steps.
+void AimWheel(PhysicsWorld& world, WheelContact& c, const WheelStepStart& start, float steer, float dt, GroupRay& ray) {
+    WheelCollider& w = *c.w;
+    const Transform& t = w.transform();
+    c.steer = steer;
+    c.rot = t.rotation();
+    c.up = ToBt(c.rot * Vector3::Up());
+    c.attach = ToBt(t.TransformPoint(w.center));  // wheel centre at full extension
+    const float travel = w.suspensionDistance;
+    // Where the attachment will be at the end of the step.
+    c.predicted = c.attach + (start.vStart + start.wStart.cross(c.attach - start.com)) * dt;
+    const btVector3 top = c.predicted + c.up * (travel + c.radius);   // wheel top at full compression
+    c.wh->patch.lead = c.predicted - c.attach;
+    ray.origin = FromBt(top);
+    ray.dir = FromBt(-c.up);
+    ray.maxDistance = travel + 2.0f * c.radius;
+    ray.layerMask = world.CollisionMaskFor(w.gameObject().layer());
+    ray.patch = &c.wh->patch;
+}
+
+void SuspendWheel(PhysicsWorld& world, BodyHandle& h, size_t index, WheelContact& c, const WheelStepStart& start,
+                  const GroupRay& ray, float dt) {
     btRigidBody& body = *h.body;
     WheelCollider& w = *c.w;
     const btVector3& vStart = start.vStart;
     const btVector3& wStart = start.wStart;
     const btVector3& com = start.com;
     const float g = world.gravity().Magnitude();
-    const Transform& t = w.transform();
-    Quaternion rot = t.rotation();
-    btVector3 up = ToBt(rot * Vector3::Up());
-    btVector3 attach = ToBt(t.TransformPoint(w.center));  // wheel centre at full extension
+    const Quaternion rot = c.rot;
+    const btVector3 up = c.up, attach = c.attach, predicted = c.predicted;
+    const float steer = c.steer;
     const float travel = w.suspensionDistance;
-    // Where the attachment will be at the end of the step.
-    btVector3 predicted = attach + (vStart + wStart.cross(attach - com)) * dt;
-    btVector3 top = predicted + up * (travel + c.radius);   // wheel top at full compression
-    float length = travel + 2.0f * c.radius;
-    RaycastHit hit;
-    bool got = world.Raycast(FromBt(top), FromBt(-up), length, world.CollisionMaskFor(w.gameObject().layer()), false,
-                             hit, &body, &c.wh->patch);
-    if (!got) {
+    const RaycastHit& hit = ray.hit;
+    if (!ray.got) {
         c.grounded = false;
         c.wh->compression = 0;
         c.wh->load = 0;
@@ -346,7 +360,7 @@ template <class Measure, class Apply>
 void SolveTyre(WheelContact& c, float hstep, Measure&& measure, Apply&& apply) {
     WheelCollider& w = *c.w;
     // The spin is held in a local for the sub-step (nothing else reads it meanwhile); divisions
-    // by the step's constants are multiplications by their reciprocals (SolveTyres sets them).
+    // by the step's constants are multiplications by their reciprocals (PrepareTyres sets them).
     float omega = c.wh->omega;
     const float I = c.inertia, invI = c.invInertia, r = c.radius;
     // Drive torque, then rolling resistance (implicit, so any damping rate is stable).
@@ -431,14 +445,16 @@ void SolveTyre(WheelContact& c, float hstep, Measure&& measure, Apply&& apply) {
 }
 
 // The tyres share the step in `substeps` equal sub-steps, every wheel once per sub-step, each
-// seeing the impulses of the wheels before it. On still ground (no body under any wheel) the
-// body's velocity is held here for the sub-steps and written back once; on a moving or dynamic
-// ground every impulse goes through the bodies.
-void SolveTyres(btRigidBody& body, std::vector<WheelContact>& contacts, const btVector3& com, int substeps, float dt,
-                std::vector<TyreRow>& rows) {
-    const float hstep = dt / static_cast<float>(substeps);
+// seeing the impulses of the wheels before it. Sets the sub-steps' constants and says whether the
+// body is on still ground (no body under any wheel): then its velocity can be held outside the
+// body for the sub-steps (SolveStillTyres), else every impulse goes through the bodies
+// (SolveTyresThroughBodies).
+bool PrepareTyres(WheelStep& step, float dt) {
+    btRigidBody& body = *step.body->body;
+    step.hstep = dt / static_cast<float>(step.substeps);
+    const float hstep = step.hstep;
     bool stillGround = body.getInvMass() > 0;
-    for (WheelContact& c : contacts) {
+    for (WheelContact& c : step.contacts) {
         const float rate = c.w->wheelDampingRate;
         const float damping = std::isfinite(rate) ? Mathf::Max(0.0f, rate) : 0.0f;
         c.dampingDivisor = 1.0f + damping * hstep / c.inertia;
@@ -450,35 +466,16 @@ void SolveTyres(btRigidBody& body, std::vector<WheelContact>& contacts, const bt
         c.invSide = c.kSide > 0 ? 1.0f / c.kSide : 0.0f;
         stillGround = stillGround && !(c.grounded && c.ground);
     }
-    if (!stillGround) {
-        for (int s = 0; s < substeps; ++s)
-            for (WheelContact& c : contacts)
-                SolveTyre(
-                    c, hstep,
-                    [&](float& vLong, float& vLat) {
-                        btVector3 vPoint = body.getVelocityInLocalPoint(c.point - com);
-                        if (c.ground) vPoint -= c.ground->getVelocityInLocalPoint(c.point - c.ground->getCenterOfMassPosition());
-                        vLong = vPoint.dot(c.fwd);
-                        vLat = vPoint.dot(c.side);
-                    },
-                    [&](float jF, float jS) {
-                        btVector3 j = c.fwd * jF + c.side * jS;
-                        body.applyImpulse(j, c.forcePoint - com);
-                        if (c.ground && c.ground->getInvMass() > 0) {
-                            c.ground->applyImpulse(-j, c.point - c.ground->getCenterOfMassPosition());
-                            c.ground->activate(true);
-                        }
-                    });
-        return;
-    }
+    if (!stillGround) return false;
+    const btVector3& com = step.com;
     const btVector3 linear = body.getLinearFactor() * body.getInvMass();
     const btVector3& angular = body.getAngularFactor();
     const btMatrix3x3& invInertia = body.getInvInertiaTensorWorld();
-    rows.resize(contacts.size());
-    for (size_t i = 0; i < contacts.size(); ++i) {
-        const WheelContact& c = contacts[i];
+    step.rows.resize(step.contacts.size());
+    for (size_t i = 0; i < step.contacts.size(); ++i) {
+        const WheelContact& c = step.contacts[i];
         if (!c.grounded) continue;
-        TyreRow& row = rows[i];
+        TyreRow& row = step.rows[i];
         row.fwd = c.fwd;
         row.side = c.side;
         const btVector3 arm = c.point - com, lever = c.forcePoint - com;
@@ -489,23 +486,69 @@ void SolveTyres(btRigidBody& body, std::vector<WheelContact>& contacts, const bt
         row.dwF = (invInertia * lever.cross(c.fwd * body.getLinearFactor())) * angular;
         row.dwS = (invInertia * lever.cross(c.side * body.getLinearFactor())) * angular;
     }
-    btVector3 v = body.getLinearVelocity(), w = body.getAngularVelocity();
-    for (int s = 0; s < substeps; ++s)
-        for (size_t i = 0; i < contacts.size(); ++i) {
-            const TyreRow& row = rows[i];
+    return true;
+}
+
+void SolveTyresThroughBodies(WheelStep& step) {
+    btRigidBody& body = *step.body->body;
+    const btVector3& com = step.com;
+    for (int s = 0; s < step.substeps; ++s)
+        for (WheelContact& c : step.contacts)
             SolveTyre(
-                contacts[i], hstep,
+                c, step.hstep,
                 [&](float& vLong, float& vLat) {
-                    vLong = v.dot(row.fwd) + w.dot(row.armF);
-                    vLat = v.dot(row.side) + w.dot(row.armS);
+                    btVector3 vPoint = body.getVelocityInLocalPoint(c.point - com);
+                    if (c.ground) vPoint -= c.ground->getVelocityInLocalPoint(c.point - c.ground->getCenterOfMassPosition());
+                    vLong = vPoint.dot(c.fwd);
+                    vLat = vPoint.dot(c.side);
                 },
                 [&](float jF, float jS) {
-                    v += row.dvF * jF + row.dvS * jS;
-                    w += row.dwF * jF + row.dwS * jS;
+                    btVector3 j = c.fwd * jF + c.side * jS;
+                    body.applyImpulse(j, c.forcePoint - com);
+                    if (c.ground && c.ground->getInvMass() > 0) {
+                        c.ground->applyImpulse(-j, c.point - c.ground->getCenterOfMassPosition());
+                        c.ground->activate(true);
+                    }
                 });
-        }
-    body.setLinearVelocity(v);
-    body.setAngularVelocity(w);
+}
+
+// Bodies on still ground solved side by side: each body's sub-steps and wheels run in their own
+// order, exactly as alone, but one body's tyre waits on the tyre before it while the next body's
+// is independent of it, so taking one tyre of each body in turn lets the processor work on
+// several at once. The velocities are held here and written back once.
+void SolveStillTyres(WheelStep* steps, int count) {
+    btVector3 v[PhysicsWorld::kMostTyreLanes], w[PhysicsWorld::kMostTyreLanes];
+    int substeps = 0;
+    size_t wheels = 0;
+    for (int k = 0; k < count; ++k) {
+        v[k] = steps[k].body->body->getLinearVelocity();
+        w[k] = steps[k].body->body->getAngularVelocity();
+        substeps = std::max(substeps, steps[k].substeps);
+        wheels = std::max(wheels, steps[k].contacts.size());
+    }
+    for (int s = 0; s < substeps; ++s)
+        for (size_t i = 0; i < wheels; ++i)
+            for (int k = 0; k < count; ++k) {
+                WheelStep& step = steps[k];
+                if (s >= step.substeps || i >= step.contacts.size()) continue;
+                const TyreRow& row = step.rows[i];
+                btVector3& vk = v[k];
+                btVector3& wk = w[k];
+                SolveTyre(
+                    step.contacts[i], step.hstep,
+                    [&](float& vLong, float& vLat) {
+                        vLong = vk.dot(row.fwd) + wk.dot(row.armF);
+                        vLat = vk.dot(row.side) + wk.dot(row.armS);
+                    },
+                    [&](float jF, float jS) {
+                        vk += row.dvF * jF + row.dvS * jS;
+                        wk += row.dwF * jF + row.dwS * jS;
+                    });
+            }
+    for (int k = 0; k < count; ++k) {
+        steps[k].body->body->setLinearVelocity(v[k]);
+        steps[k].body->body->setAngularVelocity(w[k]);
+    }
 }
 
 // What the wheel found this step, for the game to read.
@@ -539,18 +582,52 @@ void PhysicsWorld::RunWheels(float dt) {
         if (h.wheels.empty() || !h.inWorld || h.rb->isKinematic()) continue;
         if (h.sharesDirty) ComputeWheelShares(h);
         const WheelStepStart start = BeginWheelStep(h, dt);
-        // Every wheel of the body takes part, however many; the contacts' storage is kept
-        // between steps, so a step allocates nothing once the largest body has run.
-        std::vector<WheelContact>& contacts = m_WheelContacts;
-        contacts.assign(h.wheels.size(), WheelContact{});
-        int substeps = 1;
-        for (size_t i = 0; i < contacts.size(); ++i) {
-            float steer = ReadWheelCommands(*h.wheels[i], contacts[i], start.speed, substeps);
-            CastWheel(*this, h, i, contacts[i], start, steer, dt);
+        // Every wheel of the body takes part, however many.
+        WheelStep& step = m_WheelStep;
+        step.body = &h;
+        step.com = start.com;
+        step.substeps = 1;
+        step.contacts.assign(h.wheels.size(), WheelContact{});
+        step.rays.resize(h.wheels.size());
+        for (size_t i = 0; i < step.contacts.size(); ++i) {
+            const float steer = ReadWheelCommands(*h.wheels[i], step.contacts[i], start.speed, step.substeps);
+            AimWheel(*this, step.contacts[i], start, steer, dt, step.rays[i]);
         }
-        SolveTyres(*h.body, contacts, start.com, substeps, dt, m_TyreRows);
-        for (WheelContact& c : contacts) PublishWheel(c, dt);
+        RaycastGroup(step.rays.data(), step.rays.size(), h.body.get());
+        // A waiting body under one of these wheels takes this body's push: its tyres go first,
+        // as they would have before this body was cast.
+        for (const GroupRay& ray : step.rays)
+            if (ray.got && ray.hit.rigidbody && ray.hit.rigidbody->Internal_Handle() &&
+                ray.hit.rigidbody->Internal_Handle()->tyresPending) {
+                SolvePendingTyres(dt);
+                break;
+            }
+        for (size_t i = 0; i < step.contacts.size(); ++i) SuspendWheel(*this, h, i, step.contacts[i], start, step.rays[i], dt);
+        if (!PrepareTyres(step, dt)) {
+            SolveTyresThroughBodies(step);
+            for (WheelContact& c : step.contacts) PublishWheel(c, dt);
+            continue;
+        }
+        if (m_PendingCount == m_PendingSteps.size()) m_PendingSteps.emplace_back();
+        std::swap(step, m_PendingSteps[m_PendingCount++]);
+        h.tyresPending = true;
+        if (m_TyreLanes == 1) SolvePendingTyres(dt);
     }
+    SolvePendingTyres(dt);
+}
+
+void PhysicsWorld::SolvePendingTyres(float dt) {
+    const size_t lanes = static_cast<size_t>(m_TyreLanes);
+    for (size_t first = 0; first < m_PendingCount; first += lanes) {
+        const int count = static_cast<int>(std::min(lanes, m_PendingCount - first));
+        SolveStillTyres(&m_PendingSteps[first], count);
+        for (int k = 0; k < count; ++k) {
+            WheelStep& step = m_PendingSteps[first + k];
+            for (WheelContact& c : step.contacts) PublishWheel(c, dt);
+            step.body->tyresPending = false;
+        }
+    }
+    m_PendingCount = 0;
 }
 
 } // namespace tg

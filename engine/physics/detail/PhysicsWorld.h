@@ -108,6 +108,7 @@ struct BodyHandle {
     // Wheel load shares (fraction of the body's weight per wheel, same order as `wheels`).
     std::vector<float> wheelShares;
     bool sharesDirty = true;
+    bool tyresPending = false;   // its wheels' tyres wait in the world's pending steps
     uint32_t comVersion = 0;
     btVector3 preVelocity{0, 0, 0}, preAngular{0, 0, 0};  // at the start of the step
     bool stepped = false;        // preVelocity and preAngular hold a step's start
@@ -147,9 +148,22 @@ struct GroundPatch {
     uint64_t epoch = 0;
     btTransform pose;
     btVector3 lo, hi;                 // mesh-local box the triangles were gathered for
+    // Where the casts are heading, world m per step (the wheel's motion): the next gathering
+    // reaches that far ahead for several steps, so a fast wheel does not gather every step.
+    btVector3 lead{0, 0, 0};
     std::vector<btVector3> corners;   // three per triangle, mesh-local
     std::vector<btVector3> bounds;    // two per triangle: its box, grown past where a hit can lie
     std::vector<int> parts, indices;
+};
+
+// One ray of a group cast together (RaycastGroup): what Raycast would give it, triggers left out.
+struct GroupRay {
+    Vector3 origin, dir;
+    float maxDistance = 0;
+    int layerMask = 0;
+    GroundPatch* patch = nullptr;
+    RaycastHit hit;
+    bool got = false;
 };
 
 struct WheelHandle {
@@ -174,6 +188,11 @@ struct WheelContact {
     WheelHandle* wh = nullptr;
     btVector3 point, hitPoint, normal, fwd, side, forcePoint;
     btRigidBody* ground = nullptr;  // dynamic or kinematic body under the wheel
+    // The cast: the wheel's world rotation, its up axis, its attachment point now and at the end
+    // of the step, and the steer angle.
+    Quaternion rot;
+    btVector3 up, attach, predicted;
+    float steer = 0;
     float load = 0;
     float kFwd = 0, kSide = 0, inertia = 1, radius = 0.3f;
     float motor = 0, brake = 0;
@@ -195,6 +214,19 @@ struct TyreRow {
     btVector3 armF, armS;         // (contact − centre of mass) × fwd, × side
     btVector3 dvF, dvS;           // linear velocity per unit impulse
     btVector3 dwF, dwS;           // angular velocity per unit impulse
+};
+
+// One body's wheels during a step, from the cast to what they publish. On still ground the
+// tyres of several bodies are solved together (SolvePendingTyres), each body's wheels in their
+// own order, so the steps of bodies waiting for that are kept here meanwhile.
+struct WheelStep {
+    BodyHandle* body = nullptr;
+    btVector3 com;                      // centre of mass, world, at the start of the step
+    int substeps = 1;
+    float hstep = 0;                    // s per sub-step
+    std::vector<WheelContact> contacts;
+    std::vector<TyreRow> rows;          // on still ground: the tyres' constant parts
+    std::vector<GroupRay> rays;
 };
 
 // A pair of colliders in contact (or overlapping, for triggers).
@@ -244,6 +276,8 @@ public:
     // With a patch (a wheel's), a still triangle mesh on the way is tested through the patch.
     bool Raycast(Vector3 origin, Vector3 dir, float maxDistance, int layerMask, bool hitTriggers,
                  RaycastHit& hit, const btCollisionObject* ignore = nullptr, GroundPatch* patch = nullptr);
+    // Rays near each other (a body's wheels), each answered as Raycast would answer it.
+    void RaycastGroup(GroupRay* rays, size_t count, const btCollisionObject* ignore);
     std::vector<RaycastHit> RaycastAll(Vector3 origin, Vector3 dir, float maxDistance, int layerMask);
     bool SphereCast(Vector3 origin, float radius, Vector3 dir, float maxDistance, int layerMask, RaycastHit& hit);
     std::vector<Collider*> OverlapSphere(Vector3 center, float radius, int layerMask);
@@ -253,6 +287,10 @@ public:
 
     // Called from Bullet's pre-tick: runs the wheels for one step.
     void RunWheels(float dt);
+    // How many bodies on still ground have their tyres solved side by side (1 … kMostTyreLanes);
+    // 1 solves each body's tyres as soon as its wheels are cast. The results are the same.
+    static constexpr int kMostTyreLanes = 4;
+    void SetTyreLanes(int lanes) { m_TyreLanes = lanes < 1 ? 1 : (lanes > kMostTyreLanes ? kMostTyreLanes : lanes); }
 
     int CollisionMaskFor(int layer) const;
 
@@ -279,6 +317,7 @@ private:
     void DeliverExitsFor(ColliderHandle* ch);
     void DropPairsFor(ColliderHandle* ch);
     void ComputeWheelShares(BodyHandle& h);
+    void SolvePendingTyres(float dt);
     void ComputeShares(BodyHandle& h, const std::vector<WheelCollider*>& wheels, std::vector<float>& out);
     bool CreateJoint(Joint& j);
     void UpdateJointFrames(JointHandle& jh);
@@ -295,8 +334,13 @@ private:
     std::vector<std::unique_ptr<ColliderHandle>> m_Colliders;
     std::vector<std::unique_ptr<WheelHandle>> m_Wheels;
     std::vector<std::unique_ptr<JointHandle>> m_Joints;
-    std::vector<WheelContact> m_WheelContacts;  // one body's wheels during RunWheels, kept for reuse
-    std::vector<TyreRow> m_TyreRows;            // their tyres' constant parts, likewise
+    // RunWheels: the body being cast, and bodies whose tyres wait to be solved together (their
+    // storage is kept between steps, so a step allocates nothing once the bodies have run).
+    WheelStep m_WheelStep;
+    std::vector<WheelStep> m_PendingSteps;
+    size_t m_PendingCount = 0;
+    int m_TyreLanes = kMostTyreLanes;
+    std::vector<const btDbvtNode*> m_RayLeaves; // broadphase leaves near a group of rays
     std::map<std::pair<uint32_t, uint32_t>, ContactPair> m_Pairs;
     std::vector<std::pair<Ref<GameObject>, float>> m_BrokenJoints;
     std::vector<std::shared_ptr<ObjectLife>> m_Reported;

@@ -476,5 +476,108 @@ TEST_F(WheelPhysics, EveryWheelOfABodyWithTwentyWheelsCarriesItsShare) {
     EXPECT_NEAR(root->transform().position().y, TestCar::kRestHeight, 0.01f);
 }
 
+// A body's wheel rays are cast together: one walk of the broadphase for all of them, each ray
+// then tried against the objects its own walk would reach. Every ray must find what it finds
+// alone, also where two objects tie (a lift moving through a block, their tops level: the first
+// object the walk reaches wins).
+TEST_F(WheelPhysics, RaysCastTogetherFindWhatEachFindsAlone) {
+    GameObject* ground = GameObject::Create("Bumps");
+    ground->AddComponent<MeshCollider>()->SetSharedMesh(BumpyMesh(0));
+    Box("Block", {0, 0.5f, 0}, {4, 1, 4}, 0);
+    GameObject* lift = Box("Lift", {-3, 0.5f, 0.5f}, {4, 1, 4}, 0);
+    Box("Crate", {6, 1, -4}, {1, 1, 1}, 10);
+    auto& pw = static_cast<PhysicsWorld&>(*physics);
+    GroundPatch alonePatches[4], groupPatches[4];
+    const Vector3 corners[4] = {{-0.8f, 0, 1.3f}, {0.8f, 0, 1.3f}, {-0.8f, 0, -1.3f}, {0.8f, 0, -1.3f}};
+    int ties = 0, hits = 0;
+    for (int step = 0; step < 120; ++step) {
+        lift->transform().SetPosition({-3 + 0.05f * step, 0.5f, 0.5f});
+        engine->Frame(0.02f);
+        const float t = step * 0.11f;
+        const Vector3 centre{-6 + 0.1f * step, 2.5f, 3 * std::sin(t)};
+        const Quaternion turn = Quaternion::AngleAxis(20 * std::sin(0.7f * t), Vector3::Up()) *
+                                Quaternion::AngleAxis(3 * std::cos(t), Vector3::Forward());
+        GroupRay rays[4];
+        for (int k = 0; k < 4; ++k) {
+            rays[k].origin = centre + turn * corners[k];
+            rays[k].dir = turn * Vector3::Down();
+            rays[k].maxDistance = 3.0f;
+            rays[k].layerMask = Physics::kDefaultRaycastLayers;
+            rays[k].patch = &groupPatches[k];
+        }
+        pw.RaycastGroup(rays, 4, nullptr);
+        for (int k = 0; k < 4; ++k) {
+            RaycastHit alone;
+            const bool got = pw.Raycast(rays[k].origin, rays[k].dir, rays[k].maxDistance, rays[k].layerMask, false, alone,
+                                        nullptr, &alonePatches[k]);
+            ASSERT_EQ(got, rays[k].got) << "step " << step << " ray " << k;
+            if (!got) continue;
+            ++hits;
+            EXPECT_EQ(alone.collider, rays[k].hit.collider) << "step " << step << " ray " << k;
+            EXPECT_EQ(alone.distance, rays[k].hit.distance) << "step " << step << " ray " << k;
+            EXPECT_EQ(alone.point, rays[k].hit.point) << "step " << step << " ray " << k;
+            EXPECT_EQ(alone.normal, rays[k].hit.normal) << "step " << step << " ray " << k;
+            // On both tops at once: a tie between the block and the lift.
+            const Vector3 at = alone.point, liftAt = lift->transform().position();
+            if (std::fabs(at.y - 1) < 1e-3f && std::fabs(at.x) < 1.95f && std::fabs(at.z) < 1.95f &&
+                std::fabs(at.x - liftAt.x) < 1.95f && std::fabs(at.z - liftAt.z) < 1.95f)
+                ++ties;
+        }
+    }
+    EXPECT_EQ(hits, 480) << "every ray is over the ground";
+    EXPECT_GT(ties, 10) << "some rays meet the block and the lift at the same distance";
+}
+
+// Bodies on still ground have their tyres solved side by side; a body standing on another body
+// pushes it only after that body's tyres are solved, as when each body is solved on its own. The
+// whole motion must be the same to the bit: cars driving, steering, braking, with another
+// sub-step count, one with a wheel off, and a car standing on the roof of a driving car.
+TEST_F(WheelPhysics, TyresSolvedSideBySideMoveEveryBodyAsSolvedAlone) {
+    auto run = [&](int lanes) {
+        Ground();
+        std::vector<TestCar> cars;
+        cars.push_back(Car({-10, TestCar::kRestHeight, 0}));
+        cars.back().Drive(300);
+        cars.back().Steer(10);
+        cars.push_back(Car({0, TestCar::kRestHeight, 0}));  // the roof under the next car
+        cars.back().root->SetLayer(0);                     // wheels pass through the cars' own layer
+        cars.back().Drive(150);
+        cars.push_back(Car({0, TestCar::kRestHeight + 0.7f + TestCar::kRestHeight, 0}));
+        cars.back().Brake(300);
+        cars.push_back(Car({10, TestCar::kRestHeight, 0}));
+        cars.back().rb->SetVelocity({0, 0, 12});
+        cars.back().Brake(800);
+        cars.push_back(Car({20, TestCar::kRestHeight, 0}));
+        for (auto* w : cars.back().wheels) w->ConfigureVehicleSubsteps(0, 13, 5);
+        cars.back().Drive(-200);
+        cars.push_back(Car({30, TestCar::kRestHeight, 0}));
+        cars.back().wheels[3]->SetEnabled(false);
+        cars.back().Drive(200);
+        cars.push_back(Car({40, TestCar::kRestHeight, 0}));
+        static_cast<PhysicsWorld&>(*physics).SetTyreLanes(lanes);
+        std::vector<float> trace;
+        SimulateEach(1.0f, [&] {
+            for (const TestCar& car : cars) {
+                const Vector3 p = car.root->transform().position(), v = car.rb->velocity(), w = car.rb->angularVelocity();
+                const Quaternion q = car.root->transform().rotation();
+                trace.insert(trace.end(), {p.x, p.y, p.z, q.x, q.y, q.z, q.w, v.x, v.y, v.z, w.x, w.y, w.z});
+                for (auto* wheel : car.wheels) trace.push_back(wheel->rpm());
+            }
+        });
+        WheelHit hit;
+        EXPECT_TRUE(cars[2].wheels[0]->GetGroundHit(hit) && hit.collider == cars[1].root->GetComponent<BoxCollider>())
+            << "the third car stands on the second's roof";
+        return trace;
+    };
+    const std::vector<float> alone = run(1);
+    TearDown();
+    SetUp();
+    const std::vector<float> together = run(PhysicsWorld::kMostTyreLanes);
+    ASSERT_EQ(alone.size(), together.size());
+    size_t differing = 0;
+    for (size_t i = 0; i < alone.size(); ++i) differing += alone[i] != together[i];
+    EXPECT_EQ(differing, 0u) << "of " << alone.size() << " numbers";
+}
+
 } // namespace
 } // namespace tg::test
