@@ -27,10 +27,10 @@ MIRROR_GLASS = {"color": [0.72, 0.78, 0.84, 1], "smoothness": 0.95}
 SHAPES = {
     # Short bonnet, tall cabin whose roof runs nearly to the tail, a near-vertical hatch.
     "hatchback": {
-        "profile": [[0, 0.12, 0.9], [0.04, 0.02, 0.96], [0.09, 0, 1], [0.75, 0, 1], [0.88, 0, 0.92],
+        "profile": [[0, 0.12, 0.89], [0.035, 0.02, 0.96], [0.075, 0, 1], [0.75, 0, 1], [0.88, 0, 0.92],
                     [0.96, 0.03, 0.84], [1, 0.12, 0.79]],
         "roundness": 0.4, "crown": 0.03,
-        "cabin": {"front": 0.95, "rear": -1.62, "roofFront": 0.12, "roofBack": -1.42, "height": 0.62, "taper": 0.16, "crown": 0.04}},
+        "cabin": {"front": 0.95, "rear": -1.68, "roofFront": 0.12, "roofBack": -1.5, "height": 0.62, "taper": 0.16, "crown": 0.04}},
     # Long low bonnet, low roof, a fastback sloping into a short tail with a lip.
     "coupe": {
         "profile": [[0, 0.12, 0.93], [0.03, 0.03, 1.03], [0.11, 0, 1], [0.58, 0, 1], [0.78, 0, 0.92],
@@ -71,6 +71,23 @@ def cabin_shape(hull, cabin, c):
     g['cabinTaper'] = c["taper"]
     g['crown'] = c["crown"]
     cabin['position'] = r4([0, hull['position'][1] + hg['size'][1] / 2 - 0.02, cz])
+
+def interior(body, cabin):
+    # A dark block of seats and dashboard under the glass, so the windows show a cabin, not the
+    # paint of the hull's top through them; kept 5 cm inside the sloping glass at its top.
+    body['children'] = [c for c in body['children'] if c['name'] != 'Interior']
+    g = comp(cabin, 'MeshFilter')['generator']
+    (w, h, l), cp = g['size'], cabin['position']
+    top = 0.34
+    f = top / h
+    front, rear = l / 2, -l / 2
+    roof_front, roof_back = g.get('roofFront', 0.18) * l / 2, g.get('roofBack', -0.6375) * l / 2
+    z1, z0 = front + (roof_front - front) * f - 0.05, rear + (roof_back - rear) * f + 0.05
+    half = w / 2 * (1 - g.get('cabinTaper', 0.22) * f) - 0.05
+    body['children'].append({
+        "name": "Interior", "layer": VEHICLE, "position": r4([0, cp[1] + top / 2, cp[2] + (z0 + z1) / 2]),
+        "components": [{"type": "MeshFilter", "generator": {"kind": "box", "size": r4([2 * half, top, z1 - z0])}},
+                       {"type": "MeshRenderer", "materials": [{"color": [0.07, 0.07, 0.08, 1], "smoothness": 0.1}], "castShadows": False}]})
 
 def set_lamps(body, hull):
     # Head and tail lamps sit in the nose and the tail under the hull's top edge there, and in
@@ -144,6 +161,7 @@ def body_details(path, look):
         assert hull_shape.station(za)[2] > centre + hg['archRadius'] + 0.04, "%s: the wing over the wheel at z %.2f is too low" % (look, za)
     cabin_shape(hull, cabin, shape['cabin'])
     set_lamps(body, hull)
+    interior(body, cabin)
     open_bed(body)
     mats = comp(cabin, 'MeshRenderer')['materials']
     mats[1] = dict(GLASS)
