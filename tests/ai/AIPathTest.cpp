@@ -12,6 +12,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
+#include "support/EngineWorld.h"
 
 using namespace tg;
 
@@ -22,13 +23,11 @@ struct Wp {
     float left = 0, right = 0, limit = 0;
 };
 
-class AIPathTest : public ::testing::Test {
+class AIPathTest : public tg::testing::EngineWorld {
 protected:
-    Engine engine{Engine::Options{}};
-
     void SetUp() override {
+        StartEngine({.scene = "ai_path_test"});
         AIPath::ClearRegistry();
-        SceneManager::CreateEmptyScene("ai_path_test");
     }
 
     // A path object whose waypoints are child objects; created inactive so that the path is

@@ -136,15 +136,11 @@ TEST_F(MisplacedCarSound, IsLoggedOnceAndStaysSilentThroughContacts) {
 }
 
 // The sandbox with physics: the player's car drives on asphalt, then stands.
-class SandboxSound : public ::testing::Test {
+class SandboxSound : public tg::testing::EngineWorld {
 protected:
     void SetUp() override {
         Prefs::UseMemory();
-        Engine::Options o;
-        o.contentRoot = TG_SOURCE_DIR "/content";
-        engine = std::make_unique<Engine>(o);
-        physics = CreatePhysicsWorld();
-        engine->SetPhysics(physics.get());
+        StartEngine({.scene = "", .physics = true});
         std::string error;
         ASSERT_TRUE(SceneManager::LoadSceneNow("sandbox", &error)) << error;
         engine->Frame(0.02f);
@@ -153,10 +149,6 @@ protected:
         sfx = car->GetComponentInChildren<CarSFX>();
         ASSERT_NE(sfx, nullptr);
         car->SetCarControl(&control);
-    }
-    void TearDown() override {
-        engine.reset();
-        physics.reset();
     }
     void Simulate(float seconds) { engine->Simulate(seconds, 0.02f); }
 
@@ -167,8 +159,6 @@ protected:
         return it == sfx->WheelSounds.end() ? nullptr : it->second.Source;
     }
 
-    std::unique_ptr<Engine> engine;
-    std::unique_ptr<IPhysicsBackend> physics;
     CarController* car = nullptr;
     CarSFX* sfx = nullptr;
     PlainCarControl control;

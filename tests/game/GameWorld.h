@@ -22,6 +22,7 @@
 #include "engine/input/Input.h"
 #include "engine/platform/Application.h"
 #include "game/rig/InitializePlayer.h"
+#include "support/EngineWorld.h"
 
 namespace tg::testing {
 
@@ -49,7 +50,7 @@ inline std::string CarObject(const std::string& name, const std::string& vehicle
            " \"children\": [{\"name\": \"COM\", \"position\": [0, 0.3, 0]}]}";
 }
 
-class GameWorld : public ::testing::Test {
+class GameWorld : public EngineWorld {
 public:
     // Per process: ctest runs the tests of this binary in parallel processes.
     static std::string Root() { return ::testing::TempDir() + "/tg_game_content_" + std::to_string(getpid()); }
@@ -91,22 +92,15 @@ public:
 
 protected:
     void SetUp() override {
-        Engine::Options o;
-        o.contentRoot = Root();
-        engine = std::make_unique<Engine>(o);
-        Resources::SetContentRoot(Root());
+        StartEngine({.scene = "", .contentRoot = Root()});
         Prefs::DeleteAll();
-        Application::SetMobilePlatform(false);
         RecordingPart::Calls().clear();
     }
     static void TearDownTestSuite() { std::filesystem::remove_all(Root()); }
 
     void TearDown() override {
-        Time::SetTimeScale(1);
-        Application::SetMobilePlatform(false);
         Prefs::DeleteAll();
-        engine.reset();
-        Resources::UnloadAll();
+        StopEngine();
     }
 
     // Writes scenes/NAME.json with these root objects and loads it.
@@ -140,8 +134,6 @@ protected:
         Input::EndFrame(1.0f / 50.0f);
         engine->Frame(1.0f / 50.0f);
     }
-
-    std::unique_ptr<Engine> engine;
 };
 
 } // namespace tg::testing

@@ -22,6 +22,7 @@
 #include "game/KillPlane.h"
 #include "vehicle/CarController.h"
 #include "vehicle/Wheel.h"
+#include "support/EngineWorld.h"
 
 namespace tg {
 namespace {
@@ -40,26 +41,18 @@ struct EdgeCase {
     bool beyondEdge(Vector3 p) const { return (alongX ? p.x : p.z) < edge; }
 };
 
-class KillPlaneScenes : public ::testing::TestWithParam<EdgeCase> {
+class KillPlaneScenes : public testing::EngineWorld, public ::testing::WithParamInterface<EdgeCase> {
 protected:
     void SetUp() override {
         Prefs::UseMemory();
-        Engine::Options o;
-        o.contentRoot = TG_SOURCE_DIR "/content";
-        engine = std::make_unique<Engine>(o);
-        physics = CreatePhysicsWorld();
-        engine->SetPhysics(physics.get());
+        StartEngine({.scene = "", .physics = true});
         GameController::SetPlayerControlOverride(&control);
     }
     void TearDown() override {
         GameController::SetPlayerControlOverride(nullptr);
-        engine.reset();
-        physics.reset();
-        Resources::UnloadAll();
+        StopEngine();
     }
     PlainCarControl control;
-    std::unique_ptr<Engine> engine;
-    std::unique_ptr<IPhysicsBackend> physics;
 };
 
 bool StandsOnItsWheels(CarController* car) {

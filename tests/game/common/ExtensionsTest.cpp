@@ -16,6 +16,7 @@
 #include "engine/core/Transform.h"
 #include "engine/math/Rows.h"
 #include "game/common/Extensions.h"
+#include "support/EngineWorld.h"
 
 namespace tg {
 namespace {
@@ -162,21 +163,15 @@ TEST(TransformExtensions, SetAnchoredYKeepsX) {
     SetAnchoredY(static_cast<FakeRect*>(nullptr), 1);
 }
 
-class HierarchyHelpers : public ::testing::Test {
+class HierarchyHelpers : public testing::EngineWorld {
 protected:
     void SetUp() override {
-        Engine::Options o;
-        o.contentRoot = TG_SOURCE_DIR "/content";
-        engine = std::make_unique<Engine>(o);
-        SceneManager::CreateEmptyScene("extensions_test");
+        StartEngine({.scene = "extensions_test"});
         root = GameObject::Create("Root");
         child = GameObject::Create("Child", &root->transform());
         grandchild = GameObject::Create("Grandchild", &child->transform());
         other = GameObject::Create("Other");
     }
-    void TearDown() override { engine.reset(); }
-
-    std::unique_ptr<Engine> engine;
     GameObject *root = nullptr, *child = nullptr, *grandchild = nullptr, *other = nullptr;
 };
 

@@ -13,6 +13,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
 #include "game/common/Settings.h"
+#include "support/EngineWorld.h"
 
 namespace tg {
 namespace {
@@ -34,7 +35,7 @@ TEST(ValueWrappers, ConvertToWhatTheyHold) {
 }
 
 // A content folder of its own: B always loads the asset named "Settings".
-class SettingsAccess : public ::testing::Test {
+class SettingsAccess : public testing::EngineWorld {
 protected:
     void SetUp() override {
         root = fs::path(TG_BINARY_DIR) / "test_content" /
@@ -52,24 +53,19 @@ protected:
               "AvailableVehicles": ["template:car_a", "template:car_b"]}})");
         Write("resources/Templates.json", R"({"type": "ResourcesSettings", "fields": {
               "PlayerControllerPrefab": "template:rigs/desk", "PlayerControllerPrefab_ForMobile": "template:rigs/phone"}})");
-        Engine::Options o;
-        o.contentRoot = root.string();
-        engine = std::make_unique<Engine>(o);
-        SceneManager::CreateEmptyScene("settings_test");
+        StartEngine({.scene = "settings_test", .contentRoot = root.string()});
         sink = Debug::AddSink([this](LogLevel level, const std::string& m) {
             if (level == LogLevel::Error) errors.push_back(m);
         });
     }
     void TearDown() override {
         Debug::RemoveSink(sink);
-        Resources::UnloadAll();
-        engine.reset();
+        StopEngine();
         fs::remove_all(root);
     }
     void Write(const std::string& rel, const std::string& text) { std::ofstream(root / rel) << text; }
 
     fs::path root;
-    std::unique_ptr<Engine> engine;
     int sink = 0;
     std::vector<std::string> errors;
 };
