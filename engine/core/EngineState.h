@@ -1,9 +1,9 @@
 #pragma once
-// The live state of the engine's subsystems (the clock, templates and settings assets, the
-// summary's sections, input, the user interface, the sound mix, caches of loaded sounds, textures
-// and materials, shader globals, the frame's drawing figures, the scene's light settings, the
-// physics layer table and gravity, the particle budget, the build list) belongs to the running
-// Engine: each Engine makes one fresh part per subsystem when it is made and destroys them when
+// The live state of the engine and its subsystems (the objects, scenes and call lists, the clock,
+// templates and settings assets, the summary's sections, input, the user interface, the sound
+// mix, caches of loaded sounds, textures and materials, shader globals, the frame's drawing
+// figures, the scene's light settings, the physics layer table and gravity, the particle budget,
+// the build list) belongs to the running Engine: each Engine makes one fresh part per subsystem when it is made and destroys them when
 // it ends, so a new engine starts clean by construction and nothing of an ended one is left for
 // the next (a test's, a tool's).
 //
@@ -21,11 +21,9 @@
 // the list of part kinds, the font, generated meshes and the drawing-kind table never change once
 // filled, so every engine may share them; the lists of live cameras, canvases, bodies, colliders,
 // wheels, joints and tagged objects hold only live objects and empty themselves as those are
-// destroyed (which the engine does when it starts and ends); the objects and scenes are one
-// world for the process that Engine empties when it starts and ends (objects destroyed while the
-// program's statics go must still find their lists); the random state lives below the engine and
-// is seeded by it; the log, the platform, the screen, the quality level and the saved-progress
-// store are the program's, set before or beside its engine.
+// destroyed (which the engine does when it starts and ends); the random state lives below the
+// engine and is seeded by it; the log, the platform, the screen, the quality level and the
+// saved-progress store are the program's, set before or beside its engine.
 
 #include <cstddef>
 #include <memory>

@@ -6,16 +6,20 @@
 #include <algorithm>
 
 #include "engine/core/Engine.h"
+#include "engine/core/EngineState.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
 
 namespace tg {
 
-Runtime& Runtime::Get() {
-    // Never freed: behaviours destroyed during program exit still find their lists.
-    static Runtime* r = new Runtime;
-    return *r;
-}
+namespace {
+// The running engine's world. The engine destroys its objects before its parts go, so the part
+// goes empty; a behaviour destroyed outside an engine finds the stand-in's lists (never freed at
+// program exit, so even a static destructor finds them).
+const EngineState<Runtime> s_World;
+} // namespace
+
+Runtime& Runtime::Get() { return s_World.Get(); }
 
 IPhysicsBackend* Runtime::Physics() {
     Engine* e = Engine::Get();

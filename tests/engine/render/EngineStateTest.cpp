@@ -1,6 +1,7 @@
-// Every engine starts clean whatever an earlier engine in the process left behind: the clock,
-// the summary's sections, held keys, the layer table and gravity, shader globals, the last frame's figures, the scene's light
-// settings, cached sounds, the sound mix's levels, volume and pause.
+// Every engine starts clean whatever an earlier engine in the process left behind: its objects,
+// the clock, the summary's sections, held keys, the layer table and gravity, shader globals, the
+// last frame's figures, the scene's light settings, cached sounds, the sound mix's levels, volume
+// and pause.
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@
 #include "engine/audio/AudioListener.h"
 #include "engine/audio/AudioMixer.h"
 #include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
 #include "engine/core/RunReport.h"
 #include "engine/core/Time.h"
 #include "engine/input/Input.h"
@@ -39,6 +41,7 @@ TEST(EngineState, EachSubsystemStartsCleanInANewEngineAndIsLeftCleanByAnEndedOne
              Input::EndFrame(0.02f);
          },
          [] { return !Input::GetKey(KeyCode::Space); }},
+        {"an object", [] { GameObject::Create("LeftBehind"); }, [] { return GameObject::Find("LeftBehind") == nullptr; }},
         {"a finer fixed step and a slowed clock", [] { Time::SetFixedDeltaTime(0.005f); Time::SetTimeScale(0.25f); },
          [] { return Time::fixedDeltaTime() == 0.02f && Time::timeScale() == 1.0f; }},
         {"a summary section", [] { RunReport::AddSection("left_behind", [] { return std::string("1"); }); },
