@@ -231,8 +231,10 @@ def objects(gate, claim, title="LEVEL", info="Drive to the finish gate. Keep off
     cameras = [camera("After_Finish_camera", at(22, -6, 3.2), at(0, 0, 1.5)),
                camera("After_Finish_camera_2", (cx - 8 * fwd[0] + 3 * right[0], cy + 2.6, cz - 8 * fwd[2] + 3 * right[2]),
                       (cx, cy + 0.9, cz))]
+    # The level's music plays in the Music part of the mix, whose level keeps it under the car.
     music = {"name": "Music", "tag": "music", "components": [
-        {"type": "AudioSource", "clip": "synth:music_loop", "loop": True, "playOnAwake": True, "volume": 0.3}]}
+        {"type": "AudioSource", "clip": "synth:music_loop", "loop": True, "playOnAwake": True, "volume": 1.0,
+         "group": "Music"}]}
     gameover = {"name": "GameOver", "components": [
         {"type": "gameover_script",
          "loadingScreen": ui_path("LoadingScreen"), "loadingBar": ui_path("LoadingScreen", "Bar:ProgressBar"),

@@ -5,6 +5,8 @@
 // check); the start of each holds its weather on the player's camera.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <nlohmann/json.hpp>
 #include <string>
 
 #include "engine/core/GameObject.h"
@@ -84,6 +86,28 @@ TEST_F(LevelWeather, RainAndSnowOnTheSixthHiddenSnowOnTheFifth) {
         ASSERT_TRUE(snow && rain);
         EXPECT_EQ(snow->gameObject().activeSelf(), c.snow);
         EXPECT_EQ(rain->gameObject().activeSelf(), c.rain);
+    }
+}
+
+// Every level's music is the source the sound mix is measured with (tests/feedback/VehicleSoundTest):
+// the loop in the Music part of the mix at full volume, so the group's level keeps it under the car.
+TEST(LevelMusic, PlaysInTheMusicGroupAtFullVolume) {
+    const auto build = nlohmann::json::parse(std::ifstream(TG_SOURCE_DIR "/content/build.json"));
+    for (int index = 1; index <= 10; ++index) {
+        const std::string name = build["scenes"][static_cast<size_t>(index)].get<std::string>();
+        SCOPED_TRACE(name);
+        const auto scene = nlohmann::json::parse(std::ifstream(TG_SOURCE_DIR "/content/scenes/" + name + ".json"));
+        int found = 0;
+        for (const auto& object : scene["objects"]) {
+            if (object.value("tag", "") != "music") continue;
+            ++found;
+            const auto& source = object["components"][0];
+            EXPECT_EQ(source["type"], "AudioSource");
+            EXPECT_EQ(source["clip"], "synth:music_loop");
+            EXPECT_EQ(source.value("group", "Effects"), "Music");
+            EXPECT_EQ(source.value("volume", 1.0), 1.0);
+        }
+        EXPECT_EQ(found, 1) << "one music source";
     }
 }
 
