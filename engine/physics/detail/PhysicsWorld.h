@@ -63,7 +63,6 @@ struct ColliderHandle {
     uint32_t serial = 0;                  // creation order, for reproducible contact order
     BodyHandle* body = nullptr;           // owning body (null: static)
     std::unique_ptr<btCollisionShape> shape;
-    std::unique_ptr<btCollisionShape> scaledWrapper;
     // Triangle data kept alive for mesh shapes.
     std::unique_ptr<btTriangleIndexVertexArray> meshArray;
     std::vector<btVector3> meshVertices;
