@@ -1,6 +1,7 @@
 // What one dent costs: an impact on a body of about 20,000 vertices (a subdivided box, 2 × 1.2 ×
 // 4.5 m) with a mesh collider, through SetDamage and FinalizeDamage: the vertex walk with noise,
-// the upload, the normals, the bounds and the collider's mesh handed back. The impact point walks
+// the upload, the normals, the bounds and the collider's mesh handed back (normals and bounds are
+// computed when read: the benchmark reads them as drawing a dented car does). The impact point walks
 // along the nose so no two dents are alike; the force is the cap (50), the largest dent radius.
 //
 //   taskset -c 3 bench_damage_dent --benchmark_repetitions=3   (from the repository root)
@@ -71,6 +72,9 @@ struct Body {
         const float x = -0.8f + 0.1f * static_cast<float>(i % 17);
         vdc->SetDamage(DamageData{{x, 0.2f, 2.25f}, {0, 0, -50}, {0, 0, -1}, 1});
         vdc->FinalizeDamage();
+        const auto& mesh = vdc->DamageableMeshes()[0].Mesh;
+        mesh->EnsureNormals();
+        benchmark::DoNotOptimize(mesh->bounds());
     }
 };
 

@@ -288,8 +288,9 @@ void VehicleDamageController::FinalizeDamage() {
         if (!rec.Damaged) continue;
         if (rec.Mesh) {
             rec.Mesh->vertices = rec.Verts;
-            if (CalculateNormals) rec.Mesh->RecalculateNormals();
-            rec.Mesh->RecalculateBounds();
+            // Computed when next read: drawn, or a later dent's box test.
+            if (CalculateNormals) rec.Mesh->RecalculateNormalsWhenRead();
+            rec.Mesh->RecalculateBoundsWhenRead();
             rec.Mesh->MarkChanged();
         }
         if (MeshCollider* collider = rec.MeshCollider.Get()) {

@@ -560,6 +560,7 @@ struct GlRenderer::Impl {
         g.owner = mesh;
         g.version = mesh->version();
         ++RenderStats::last().meshUploads;
+        mesh->EnsureNormals();
         // Interleaved: position, normal, uv, colour (bytes).
         const Mesh& m = *mesh;
         size_t n = m.vertices.size();

@@ -9,7 +9,30 @@
 
 namespace tg {
 
+const Bounds& Mesh::bounds() const {
+    if (m_BoundsPending) const_cast<Mesh*>(this)->RecalculateBounds();
+    return m_Bounds;
+}
+
+void Mesh::RecalculateBoundsWhenRead() {
+    m_BoundsPending = true;
+    MarkChanged();
+}
+
+void Mesh::RecalculateNormalsWhenRead() {
+    m_NormalsPending = true;
+    MarkChanged();
+}
+
+void Mesh::EnsureNormals() {
+    if (!m_NormalsPending) return;
+    const uint64_t version = m_Version;
+    RecalculateNormals();
+    m_Version = version;   // the change was marked when the normals were asked for
+}
+
 void Mesh::RecalculateBounds() {
+    m_BoundsPending = false;
     bool any = false;
     Vector3 mn, mx;
     for (const Vector3& v : vertices) {
@@ -30,6 +53,7 @@ void Mesh::RecalculateNormals() {
     // Each vertex takes the sum of the unnormalised face normals around it: |(b − a) × (c − a)| is
     // twice the face's area, so large faces weigh more and slivers barely count. Vertices that
     // several sub-meshes share are smoothed across all of them.
+    m_NormalsPending = false;
     normals.assign(vertices.size(), Vector3::Zero());
     const size_t count = vertices.size();
     for (const auto& tris : subMeshes) {

@@ -62,6 +62,48 @@ TEST(Mesh, NormalsSurviveBrokenTriangles) {
     EXPECT_TRUE(Near(m.normals[4], Vector3::Up()));  // a harmless default, never zero or NaN
 }
 
+// Normals and bounds asked for "when read" come out exactly as the eager calls give them for the
+// vertices as they are when read, mark the mesh changed at once (so renderers and colliders see
+// the change) and do not mark it again when computed; a mesh dented twice before a read computes
+// once, from the second dent.
+TEST(Mesh, NormalsAndBoundsWhenReadMatchTheEagerOnes) {
+    MeshGeneratorSpec spec;
+    spec.kind = "subdivided_box";
+    spec.size = {2, 1, 4};
+    spec.subdivisions = 6;
+    auto generated = MeshGenerator::Generate(spec);
+    ASSERT_TRUE(generated);
+    Mesh eager = *generated;
+    ASSERT_GT(eager.vertices.size(), 8u);
+    Mesh lazy = eager;
+    auto dent = [](Mesh& m, float depth) {
+        for (size_t i = 0; i < m.vertices.size(); i += 3) m.vertices[i] += Vector3(0.1f, -depth, 0.05f * static_cast<float>(i % 7));
+    };
+    dent(lazy, 0.2f);
+    const uint64_t before = lazy.version();
+    lazy.RecalculateNormalsWhenRead();
+    lazy.RecalculateBoundsWhenRead();
+    EXPECT_GT(lazy.version(), before) << "marked changed at once";
+    dent(lazy, 0.3f);   // a second dent before anything read the first
+    lazy.RecalculateNormalsWhenRead();
+    lazy.RecalculateBoundsWhenRead();
+    dent(eager, 0.2f);
+    dent(eager, 0.3f);
+    eager.RecalculateNormals();
+    eager.RecalculateBounds();
+    EXPECT_EQ(lazy.bounds().center, eager.bounds().center);
+    EXPECT_EQ(lazy.bounds().extents, eager.bounds().extents);
+    const uint64_t marked = lazy.version();
+    lazy.EnsureNormals();
+    EXPECT_EQ(lazy.version(), marked) << "computing what was asked for is no new change";
+    ASSERT_EQ(lazy.normals.size(), eager.normals.size());
+    for (size_t i = 0; i < eager.normals.size(); ++i) ASSERT_EQ(lazy.normals[i], eager.normals[i]) << "normal " << i;
+    // Nothing pending: the normals written by hand stay.
+    lazy.normals[0] = Vector3::Forward();
+    lazy.EnsureNormals();
+    EXPECT_EQ(lazy.normals[0], Vector3::Forward());
+}
+
 struct Validity {
     const char* name;
     std::function<void(Mesh&)> change;
