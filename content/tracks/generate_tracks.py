@@ -8,7 +8,8 @@ the AIPath with its waypoints, boost zone and obstacles) and content/scenes/samp
     python3 content/tracks/generate_tracks.py [--crowd DRIVERS]
 
 circuit_crowd is the many-driver scene the runner's cost is measured on: copies of the circuit
-side by side, each with up to CROWD_PER_CIRCUIT race drivers strung along its start straight.
+side by side, each with up to CROWD_PER_CIRCUIT race drivers in single file along its start
+straight.
 --crowd sets the number of drivers (default 1000).
 
 A track is a chain of straights and arcs in the ground plane (x right, z forward), sampled into
@@ -251,8 +252,10 @@ CROWD_SPACING = 450.0  # m between the copies' centres; each one's ground is 420
 
 
 def crowd_scene(drivers, cworld):
-    """Copies of the circuit side by side, race drivers two abreast every 10 m along the start
-    straight of each from 10 m past the line: 50 cars take 250 m of the 600 m straight."""
+    """Copies of the circuit side by side, race drivers in single file every 10 m along the start
+    straight of each from 10 m past the line: 50 cars take 500 m of the 600 m straight. (Two abreast,
+    each pair steered onto the same line and rubbed sides from 1.8 s on, denting both cars every
+    few steps: the figure measured crash handling instead of driving.)"""
     # Distance along the sampled centre line to a point on it.
     dist = [0.0]
     for a, b in zip(cworld, cworld[1:]):
@@ -274,10 +277,9 @@ def crowd_scene(drivers, cworld):
         name = "Circuit_%d" % c
         objs.append({"template": "tracks/circuit", "name": name, "position": [ox, 0, 0]})
         for k in range(min(CROWD_PER_CIRCUIT, drivers - n)):
-            (x, y, z), h = along(10.0 + 10.0 * (k // 2))
-            side = 3.0 if k % 2 == 0 else -3.0
+            (x, y, z), h = along(10.0 + 10.0 * k)
             objs.append({"template": CARS[n % len(CARS)], "name": "Race_%d" % n,
-                         "position": [r2(ox + x + side * math.cos(h)), r2(y + 0.6), r2(z - side * math.sin(h))],
+                         "position": [r2(ox + x), r2(y + 0.6), r2(z)],
                          "rotation": [0, r2(math.degrees(h)), 0],
                          "components": [{"type": "RaceAIControl", "AIPath": "%s/Path:AIPath" % name}]})
             n += 1
