@@ -4,8 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -32,6 +30,7 @@
 #include "engine/render/Camera.h"
 #include "engine/render/Light.h"
 #include "engine/render/Texture.h"
+#include "support/TestPictures.h"
 #include "support/WindowRequired.h"
 
 namespace tg {
@@ -120,15 +119,9 @@ TEST_F(CrashWorld, At15TheFrontDentsWithinTheBandTheFrontPartsLoseHealthAndTheCa
 // The pictures differ on the front of the car and nowhere else.
 TEST_F(CrashWorld, At15TheDentsShowOnTheFrontOfTheCarInThePicture) {
     constexpr int W = 480, H = 270;
-    if (!std::getenv("DISPLAY")) setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    WindowOptions wo;
-    wo.width = W;
-    wo.height = H;
-    wo.audio = false;
-    wo.vsync = false;
-    auto window = std::make_unique<WindowBackends>(*engine, wo);
     std::string err;
-    if (!window->ok(&err)) TG_SKIP_WITHOUT_WINDOW() << "no display for drawing: " << err;
+    auto window = testing::OpenTestWindow(*engine, W, H, err);
+    if (!window) TG_SKIP_WITHOUT_WINDOW() << "no display for drawing: " << err;
     GameObject* sun = GameObject::Create("Sun");
     sun->transform().SetEulerAngles({50, -30, 0});
     sun->AddComponent<Light>()->type = LightType::Directional;
@@ -144,20 +137,7 @@ TEST_F(CrashWorld, At15TheDentsShowOnTheFrontOfTheCarInThePicture) {
     eye->transform().SetPosition(body.TransformPoint({2.0f, 1.4f, 1.2f}));
     eye->transform().LookAt(body.TransformPoint({0, 0.6f, 1.9f}));
 
-    auto picture = [&](const char* name) {
-        const auto path = std::filesystem::path(TG_BINARY_DIR) / (std::string("crash_picture_") + name + ".png");
-        engine->Frame(1.0f / 60);
-        window->RequestScreenshot(path.string());
-        engine->Frame(1.0f / 60);
-        bool ok = false;
-        std::string e;
-        EXPECT_TRUE(window->ScreenshotTaken(ok, e));
-        EXPECT_TRUE(ok) << e;
-        auto image = Texture::LoadFile(path.string(), &e);
-        EXPECT_TRUE(image) << e;
-        std::filesystem::remove(path);
-        return image;
-    };
+    auto picture = [&](const char* name) { return testing::TakePicture(*engine, *window, std::string("crash_picture_") + name); };
     auto dented = picture("dented");
     // The meshes as they were before the crash, from the car's template.
     GameObject* pristine = Resources::LoadTemplate("cars/hatchback");

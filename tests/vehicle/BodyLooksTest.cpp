@@ -8,8 +8,6 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,6 +20,7 @@
 #include "engine/render/Camera.h"
 #include "engine/render/Light.h"
 #include "engine/render/Texture.h"
+#include "support/TestPictures.h"
 #include "support/WindowRequired.h"
 #include "vehicle/VehicleFixture.h"
 
@@ -38,17 +37,7 @@ using Outline = std::array<bool, Grid * Grid>;
 class BodyLooks : public testing::DrivingWorld {
 protected:
     std::shared_ptr<Texture> Picture(WindowBackends& win, const std::string& name) {
-        const auto path = std::filesystem::path(TG_BINARY_DIR) / ("body_looks_" + name + ".png");
-        engine->Frame(1.0f / 60);
-        win.RequestScreenshot(path.string());
-        engine->Frame(1.0f / 60);
-        bool ok = false;
-        std::string err;
-        EXPECT_TRUE(win.ScreenshotTaken(ok, err) && ok) << err;
-        auto image = Texture::LoadFile(path.string(), &err);
-        EXPECT_TRUE(image) << err;
-        if (!std::getenv("TG_KEEP_SHOTS")) std::filesystem::remove(path);
-        return image;
+        return testing::TakePicture(*engine, win, "body_looks_" + name);
     }
     // The pixels where the picture differs from the empty sky, boxed and scaled.
     static Outline Trace(const Texture& shot, const Texture& sky, int* pixels) {
@@ -84,15 +73,9 @@ protected:
 };
 
 TEST_F(BodyLooks, EveryRosterVehiclesOutlineDiffersFromEveryOtherFromBehindAndFromTheSide) {
-    if (!std::getenv("DISPLAY")) setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    WindowOptions wo;
-    wo.width = W;
-    wo.height = H;
-    wo.audio = false;
-    wo.vsync = false;
-    auto window = std::make_unique<WindowBackends>(*engine, wo);
     std::string err;
-    if (!window->ok(&err)) TG_SKIP_WITHOUT_WINDOW() << "no display for drawing: " << err;
+    auto window = testing::OpenTestWindow(*engine, W, H, err);
+    if (!window) TG_SKIP_WITHOUT_WINDOW() << "no display for drawing: " << err;
     GameObject* sun = GameObject::Create("Sun");
     sun->transform().SetEulerAngles({50, -30, 0});
     sun->AddComponent<Light>()->type = LightType::Directional;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/TestPictures.h"
 #include "support/WindowRequired.h"
 
 #include <algorithm>
@@ -44,17 +45,7 @@ protected:
     }
     // A 320 × 180 window through the real drawing path, on SDL's offscreen driver when there is
     // no X server; null (with the reason) where no display works.
-    std::unique_ptr<WindowBackends> OpenSmallWindow(std::string& err) {
-        if (!std::getenv("DISPLAY")) setenv("SDL_VIDEODRIVER", "offscreen", 0);
-        WindowOptions wo;
-        wo.width = 320;
-        wo.height = 180;
-        wo.audio = false;
-        wo.vsync = false;
-        auto win = std::make_unique<WindowBackends>(*engine, wo);
-        if (!win->ok(&err)) return nullptr;
-        return win;
-    }
+    std::unique_ptr<WindowBackends> OpenSmallWindow(std::string& err) { return testing::OpenTestWindow(*engine, 320, 180, err); }
     void AddSun() {
         GameObject* sun = GameObject::Create("Sun");
         sun->transform().SetEulerAngles({50, 30, 0});
@@ -75,17 +66,7 @@ protected:
     }
     // Draws two frames and returns the second one's picture (rows from the top).
     std::shared_ptr<Texture> Shoot(WindowBackends& win, const char* name) {
-        auto path = std::filesystem::path(TG_BINARY_DIR) / (std::string("render_test_") + name + ".png");
-        engine->Frame(1.0f / 60);
-        win.RequestScreenshot(path.string());
-        engine->Frame(1.0f / 60);
-        bool ok = false;
-        std::string err;
-        EXPECT_TRUE(win.ScreenshotTaken(ok, err) && ok) << err;
-        auto img = Texture::LoadFile(path.string(), &err);
-        EXPECT_TRUE(img) << err;
-        if (!std::getenv("TG_KEEP_SHOTS")) std::filesystem::remove(path);
-        return img;
+        return testing::TakePicture(*engine, win, std::string("render_test_") + name);
     }
     // A car's body from the generated hull and cabin, its floor `clearance` m above the ground.
     GameObject* CarBody(Vector3 at, float clearance, Color paint, const char* shader = "standard") {
