@@ -72,6 +72,13 @@ int RunAndKill(const std::string& dataDir, std::chrono::microseconds delay, bool
 }
 
 TEST(StoreCrash, EveryReturnedWriteSurvivesAKill) {
+#if defined(__SANITIZE_ADDRESS__)
+    // What this checks (no returned write lost to a kill) rests on the store's write order and
+    // SQLite's journal, the same in every build. Under the sanitizer it only ran slower: its two
+    // hundred runners die by SIGKILL before any report, and the store's code runs under the
+    // sanitizer in the PrefsStore tests.
+    GTEST_SKIP() << "the release build checks the store against kills";
+#endif
     if (!fs::exists(TG_BINARY_DIR "/tengates-sim")) GTEST_SKIP() << "tengates-sim is not built";
     // Memory-backed when there is one: a kill (unlike a power cut) keeps what reached the kernel,
     // so the test needs no disk syncs and stays quick.
