@@ -299,7 +299,11 @@ void SuspendWheel(PhysicsWorld& world, BodyHandle& h, size_t index, WheelContact
         return c.ground ? c.ground->getVelocityInLocalPoint(p - c.ground->getCenterOfMassPosition()) : btVector3(0, 0, 0);
     };
     // Contact frame: forward is the steered rolling direction laid on the ground plane.
-    btVector3 rolling = ToBt(rot * (Quaternion::AngleAxis(steer, Vector3::Up()) * Vector3::Forward()));
+    if (!(c.wh->steeredFor == steer)) {
+        c.wh->steered = Quaternion::AngleAxis(steer, Vector3::Up()) * Vector3::Forward();
+        c.wh->steeredFor = steer;
+    }
+    btVector3 rolling = ToBt(rot * c.wh->steered);
     btVector3 fwd = rolling - c.normal * rolling.dot(c.normal);
     if (fwd.length2() < 1e-8f) fwd = ToBt(rot * Vector3::Forward()) - c.normal * ToBt(rot * Vector3::Forward()).dot(c.normal);
     fwd.normalize();
@@ -388,17 +392,29 @@ void SolveTyre(WheelContact& c, float hstep, Measure&& measure, Apply&& apply) {
     const float invDenom = 1.0f / Mathf::Max(std::fabs(vLong), kSlipSpeedFloor);
     c.fwdSlip = (omega * r - vLong) * invDenom;
     c.sideSlip = vLat * invDenom;
+    // Impulses that would cancel the slip velocities.
+    float jF;
+    if (held) jF = -vLong * c.invHeld;                 // wheel held by the brake
+    else jF = (omega * r - vLong) * c.invFree;        // wheel free to spin
+    float jS = -vLat * c.invSide;
+    // Well inside the ellipse of the least grip the curves can give, the impulses are inside the
+    // tyre's own ellipse whatever the slip: they stand, and the curves need not be read. (A
+    // non-finite impulse fails the test and is dealt with below.)
+    if (!held) {
+        const float a = jF * c.leastS, b = jS * c.leastF;
+        if (a * a + b * b <= c.leastInside) {
+            omega -= jF * r * invI;
+            c.wh->omega = omega;
+            apply(jF, jS);
+            return;
+        }
+    }
     const WheelFrictionCurve& ff = w.forwardFriction;
     const WheelFrictionCurve& sf = w.sidewaysFriction;
     float muF = ff.Evaluate(Mathf::Max(std::fabs(c.fwdSlip), ff.extremumSlip)) * w.groundStiffness;
     float muS = sf.Evaluate(Mathf::Max(std::fabs(c.sideSlip), sf.extremumSlip)) * w.groundStiffness;
     float maxF = Mathf::Max(0.0f, muF) * c.load * hstep;
     float maxS = Mathf::Max(0.0f, muS) * c.load * hstep;
-    // Impulses that would cancel the slip velocities.
-    float jF;
-    if (held) jF = -vLong * c.invHeld;                 // wheel held by the brake
-    else jF = (omega * r - vLong) * c.invFree;        // wheel free to spin
-    float jS = -vLat * c.invSide;
     // Friction ellipse: (jF/maxF)² + (jS/maxS)² ≤ 1, scaled back onto it when outside. With both
     // caps open it is measured without dividing: (jF·maxS)² + (jS·maxF)² against (maxF·maxS)².
     if (maxF > 0 && maxS > 0) {
@@ -464,6 +480,17 @@ bool PrepareTyres(WheelStep& step, float dt) {
         c.invFree = 1.0f / (c.kFwd + rr / c.inertia);
         c.invHeld = 1.0f / c.kFwd;
         c.invSide = c.kSide > 0 ? 1.0f / c.kSide : 0.0f;
+        // Over any slip a curve gives at least the lesser of its extremum and asymptote values
+        // (it runs flat-ended between them and stays flat beyond).
+        const WheelFrictionCurve& ff = c.w->forwardFriction;
+        const WheelFrictionCurve& sf = c.w->sidewaysFriction;
+        const float ground = c.w->groundStiffness;
+        const float leastValueF = Mathf::Min(ff.extremumValue, ff.asymptoteValue);
+        const float leastValueS = Mathf::Min(sf.extremumValue, sf.asymptoteValue);
+        c.leastF = leastValueF > 0 && ff.stiffness > 0 && ground > 0 ? leastValueF * ff.stiffness * ground * c.load * hstep : 0.0f;
+        c.leastS = leastValueS > 0 && sf.stiffness > 0 && ground > 0 ? leastValueS * sf.stiffness * ground * c.load * hstep : 0.0f;
+        const float leastCap = c.leastF * c.leastS;
+        c.leastInside = c.leastF > 0 && c.leastS > 0 && std::isfinite(leastCap * leastCap) ? 0.99f * leastCap * leastCap : -1.0f;
         stillGround = stillGround && !(c.grounded && c.ground);
     }
     if (!stillGround) return false;

@@ -179,6 +179,10 @@ struct WheelHandle {
     Vector3 hitPoint, hitNormal;
     bool reportedBadInput = false;
     GroundPatch patch;                 // the ground mesh's triangles around the last cast
+    // The rolling direction in the wheel's frame for the steer angle `steeredFor` (degrees; not a
+    // number until the first step): the angle seldom changes, its rotation is kept.
+    float steeredFor = NAN;
+    Vector3 steered;
 };
 
 // One wheel's contact during a step, shared by the wheel phases (cast, tyres, publish).
@@ -199,6 +203,10 @@ struct WheelContact {
     // Reciprocals for the sub-steps: 1/inertia, 1/dampingDivisor, the tyre's lengthwise effective
     // mass with the wheel free (1/(kFwd + r²/I)) and held (1/kFwd), and sideways (0 without).
     float invInertia = 1, invDamping = 1, invFree = 0, invHeld = 0, invSide = 0;
+    // The least grip the friction curves can give this step (any slip), as impulse caps per
+    // sub-step lengthwise and sideways, and 0.99 × (leastF·leastS)² (−1 when either is not
+    // positive): impulses inside that smaller ellipse are inside the tyre's own.
+    float leastF = 0, leastS = 0, leastInside = -1;
     bool grounded = false;
     float fwdSlip = 0, sideSlip = 0;
     Collider* collider = nullptr;

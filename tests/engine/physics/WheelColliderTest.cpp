@@ -1,5 +1,6 @@
 // The physics wheel against numbers that come from physics, not from the code.
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -31,6 +32,24 @@ TEST(WheelFrictionCurve, KnotsFlatEndsAndStiffness) {
     EXPECT_NEAR(c.Evaluate(0.8f - 1e-3f), 0.5f, 1e-4f);
     c.stiffness = 0.5f;
     EXPECT_NEAR(c.Evaluate(0.4f), 0.5f, 1e-5f);
+}
+
+// The tyre solve skips reading the curves while the impulses sit well inside the ellipse of the
+// least grip a curve can give past its extremum: the lesser of its two knot values. A curve shape
+// that dips below that (an overshooting spline) would make the skip wrong.
+TEST(WheelFrictionCurve, PastTheExtremumNeverBelowTheLesserKnot) {
+    const WheelFrictionCurve curves[] = {
+        {0.4f, 1.0f, 0.8f, 0.5f, 1.0f}, {0.2f, 1.0f, 0.5f, 0.75f, 1.0f}, {0.1f, 0.6f, 0.9f, 1.2f, 0.8f},
+        {0.3f, 1.0f, 0.3f, 0.7f, 1.0f},  // asymptote at the extremum
+    };
+    for (const auto& c : curves) {
+        const float least = std::min(c.extremumValue, c.asymptoteValue) * c.stiffness;
+        for (int i = 0; i <= 400; ++i) {
+            const float slip = c.extremumSlip + 0.005f * static_cast<float>(i);
+            EXPECT_GE(c.Evaluate(slip), least * (1 - 1e-6f)) << "extremum " << c.extremumSlip << ", slip " << slip;
+        }
+        EXPECT_GE(c.Evaluate(INFINITY), least * (1 - 1e-6f));
+    }
 }
 
 class WheelPhysics : public PhysicsFixture {};
