@@ -38,6 +38,8 @@ void Engine::Internal_Unhook(const void* backend) {
 }
 
 namespace detail {
+EngineStateSet* g_RunningEngineState = nullptr;
+
 EngineStatePart& CurrentEngineStatePart(size_t kind) {
     return (s_Current ? s_Current->Internal_State() : EngineStateSet::StandIn()).Part(kind);
 }
@@ -53,6 +55,7 @@ Engine::Engine(Options o) : m_Options(std::move(o)) {
     Resources::UnloadAll();
     m_State = std::make_unique<EngineStateSet>();
     s_Current = this;
+    detail::g_RunningEngineState = m_State.get();
     EngineStateSet::DropStandIn();
     Resources::SetContentRoot(m_Options.contentRoot);
     Random::InitState(m_Options.seed);
@@ -65,7 +68,10 @@ Engine::~Engine() {
     // Then the state: the summary's sections (they belong to the objects of this run and may not
     // be called once those are gone), the clock, the caches, the subsystems'.
     m_State->Clear();
-    if (s_Current == this) s_Current = nullptr;
+    if (s_Current == this) {
+        s_Current = nullptr;
+        detail::g_RunningEngineState = nullptr;
+    }
     EngineStateSet::DropStandIn();
 }
 

@@ -31,6 +31,8 @@
 
 namespace tg {
 
+class EngineStateSet;
+
 namespace detail {
 struct EngineStatePart {
     virtual ~EngineStatePart() = default;
@@ -40,6 +42,8 @@ using MakeEngineStatePart = std::unique_ptr<EngineStatePart> (*)();
 size_t AddEngineStateKind(MakeEngineStatePart make);
 // The part of that kind of the running engine, or of the stand-in set outside one.
 EngineStatePart& CurrentEngineStatePart(size_t kind);
+// The running engine's set (null outside an engine), kept by Engine: the quick way to a part.
+extern EngineStateSet* g_RunningEngineState;
 } // namespace detail
 
 // One part of every kind, made in the order the kinds were added and destroyed in reverse.
@@ -51,6 +55,8 @@ public:
     EngineStateSet& operator=(const EngineStateSet&) = delete;
 
     detail::EngineStatePart& Part(size_t kind);
+    // The part of that kind if it is made, else null.
+    detail::EngineStatePart* Find(size_t kind) const { return kind < m_Parts.size() ? m_Parts[kind].get() : nullptr; }
     // Destroys every part, latest first (a part whose destruction reaches an earlier one finds it).
     void Clear();
 
@@ -70,7 +76,11 @@ public:
     EngineState(const EngineState&) = delete;
     EngineState& operator=(const EngineState&) = delete;
 
-    T& Get() const { return static_cast<Holder&>(detail::CurrentEngineStatePart(m_Kind)).value; }
+    T& Get() const {
+        if (EngineStateSet* running = detail::g_RunningEngineState)
+            if (detail::EngineStatePart* p = running->Find(m_Kind)) return static_cast<Holder&>(*p).value;
+        return static_cast<Holder&>(detail::CurrentEngineStatePart(m_Kind)).value;
+    }
 
 private:
     struct Holder final : detail::EngineStatePart {
