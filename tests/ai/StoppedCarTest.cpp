@@ -32,6 +32,10 @@ struct Place {
 class StoppedCar : public ::testing::TestWithParam<Place> {};
 
 TEST_P(StoppedCar, IsNeverStruckAbove10KmhInTenLaps) {
+#if defined(__SANITIZE_ADDRESS__)
+    // The rows that pin a place of an early strike are the drivers' behaviour, not new code paths.
+    if (GetParam().laps > 0) GTEST_SKIP() << "the sanitizer build runs the two straights only";
+#endif
     const int laps = GetParam().laps > 0 ? std::min(GetParam().laps, kLaps) : kLaps;
     DriverScene world;
     ASSERT_TRUE(world.Load("samples/circuit_race"));

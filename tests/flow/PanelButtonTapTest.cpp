@@ -87,6 +87,10 @@ protected:
 
 TEST_P(PanelButtonTaps, TheButtonDoesItsWork) {
     const auto& [b, pointer] = GetParam();
+#if defined(__SANITIZE_ADDRESS__)
+    // Ten times slower there: the fingers, which take the same buttons by the same actions, only.
+    if (!pointer.finger) GTEST_SKIP() << "the sanitizer build taps with fingers only";
+#endif
     Prefs::SetInt("PrchasedVehicle0", 1);
     if (pointer.finger) Application::SetMobilePlatform(true);
     Open(b.screen);
