@@ -335,8 +335,9 @@ def level_5():
     t = Track(0, 0, 0).straight(220, step=10).arc(45, 90).straight(180, step=10).arc(45, -90).straight(200, step=10)
     t.arc(45, -90).straight(160, step=10).arc(45, 90).straight(240, step=10)
     c = Course(t, 13, surfaces=(("asphalt", 0),), top=20, grip=4.0)
-    # The patrol waits behind the start line: it sees the player at once and chases from behind.
-    ai = [police("Police_0", c, 2, 3.0), police("Police_1", c, 2, -3.0)]
+    # A patrol waits at the roadside past each of the first two corners; it lets the player by,
+    # then gives chase.
+    ai = [police("Police_0", c, 300, 4.5), police("Police_1", c, 555, -4.5)]
     (lx, _, lz), lh = c.side(60, -45)
     extras = traffic_lane("Avenue", (lx, lz), 0.0, 4, 40.0, 700)
     build(5, "LEVEL 5", "Downtown at full tilt. The police are waiting at the corners: do not stop.",
