@@ -543,11 +543,14 @@ void SolveTyresThroughBodies(WheelStep& step) {
 // order, exactly as alone, but one body's tyre waits on the tyre before it while the next body's
 // is independent of it, so taking one tyre of each body in turn lets the processor work on
 // several at once. The velocities are held here and written back once.
-void SolveStillTyres(WheelStep* steps, int count) {
-    btVector3 v[PhysicsWorld::kMostTyreLanes], w[PhysicsWorld::kMostTyreLanes];
+// The lane count is a template argument so the loops over lanes unroll and a lone body's velocity
+// stays in registers instead of going through memory between its tyres.
+template <int Lanes>
+void SolveStillTyres(WheelStep* steps) {
+    btVector3 v[Lanes], w[Lanes];
     int substeps = 0;
     size_t wheels = 0;
-    for (int k = 0; k < count; ++k) {
+    for (int k = 0; k < Lanes; ++k) {
         v[k] = steps[k].body->body->getLinearVelocity();
         w[k] = steps[k].body->body->getAngularVelocity();
         substeps = std::max(substeps, steps[k].substeps);
@@ -555,7 +558,7 @@ void SolveStillTyres(WheelStep* steps, int count) {
     }
     for (int s = 0; s < substeps; ++s)
         for (size_t i = 0; i < wheels; ++i)
-            for (int k = 0; k < count; ++k) {
+            for (int k = 0; k < Lanes; ++k) {
                 WheelStep& step = steps[k];
                 if (s >= step.substeps || i >= step.contacts.size()) continue;
                 const TyreRow& row = step.rows[i];
@@ -572,9 +575,19 @@ void SolveStillTyres(WheelStep* steps, int count) {
                         wk += row.dwF * jF + row.dwS * jS;
                     });
             }
-    for (int k = 0; k < count; ++k) {
+    for (int k = 0; k < Lanes; ++k) {
         steps[k].body->body->setLinearVelocity(v[k]);
         steps[k].body->body->setAngularVelocity(w[k]);
+    }
+}
+
+void SolveStillTyres(WheelStep* steps, int count) {
+    static_assert(PhysicsWorld::kMostTyreLanes == 4, "one case per lane count");
+    switch (count) {
+    case 1: SolveStillTyres<1>(steps); break;
+    case 2: SolveStillTyres<2>(steps); break;
+    case 3: SolveStillTyres<3>(steps); break;
+    default: SolveStillTyres<4>(steps); break;
     }
 }
 
