@@ -199,6 +199,10 @@ objects = [
     ]},
     showroom("Car_Select", True),
     showroom("Bike_Select", False),
+    # The menu's music: the levels' loop in the Music part of the mix; the settings switch turns it off.
+    {"name": "Music", "tag": "music", "components": [
+        {"type": "AudioSource", "clip": "synth:music_loop", "loop": True, "playOnAwake": True, "volume": 1.0,
+         "group": "Music"}]},
     {"name": CANVAS, "components": [
         {"type": "Canvas", "sortingOrder": 10}, full(),
         {"type": "ShowroomSwitch", "CarRig": "CarRig", "BikeRig": "BikeRig", "CarsTab": MAIN + "/CarsTab:Button",

@@ -89,11 +89,12 @@ TEST_F(LevelWeather, RainAndSnowOnTheSixthHiddenSnowOnTheFifth) {
     }
 }
 
-// Every level's music is the source the sound mix is measured with (tests/feedback/VehicleSoundTest):
-// the loop in the Music part of the mix at full volume, so the group's level keeps it under the car.
+// The menu's and every level's music is the source the sound mix is measured with
+// (tests/feedback/VehicleSoundTest): the loop in the Music part of the mix at full volume, so the
+// group's level keeps it under the car.
 TEST(LevelMusic, PlaysInTheMusicGroupAtFullVolume) {
     const auto build = nlohmann::json::parse(std::ifstream(TG_SOURCE_DIR "/content/build.json"));
-    for (int index = 1; index <= 10; ++index) {
+    for (int index = 0; index <= 10; ++index) {
         const std::string name = build["scenes"][static_cast<size_t>(index)].get<std::string>();
         SCOPED_TRACE(name);
         const auto scene = nlohmann::json::parse(std::ifstream(TG_SOURCE_DIR "/content/scenes/" + name + ".json"));
