@@ -51,9 +51,4 @@ Environment& RenderSettings::current() {
     return Defaults();
 }
 
-void RenderSettings::ResetToDefaults() {
-    Active().Reset();
-    Defaults() = Environment{};
-}
-
 } // namespace tg

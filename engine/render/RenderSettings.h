@@ -29,7 +29,6 @@ public:
 
     // The environment in use this frame.
     static Environment& current();
-    static void ResetToDefaults();
 };
 
 } // namespace tg
